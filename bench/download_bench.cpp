@@ -19,9 +19,8 @@ double Measure(const std::string& url, const std::string& target, TProgBar* bar)
   ::DeleteFileA(target.c_str());
   SetDownloadAbort(false);
   std::string content;
-  std::string error;
   const int64_t start = MsClock();
-  HTTP_DownloadFile_Incremental(nullptr, url, target, content, bar, error);
+  const std::string error = HTTP_DownloadFile_Incremental(nullptr, url, target, content, bar).text();
   const int64_t elapsed = MsClock() - start;
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!error.empty() || !::GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &data)) {

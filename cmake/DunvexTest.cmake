@@ -34,3 +34,18 @@ function(dunvex_test)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine)
   endif()
 endfunction()
+
+# dunvex_plant_library(<test> <folder> <names...>): builds the planted library
+# of tests/planted into <folder> under each name, as an attacker would leave
+# a DLL beside a program; the test checks that it is never loaded.
+function(dunvex_plant_library test folder)
+  foreach(name IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "planted_${test}_${name}" target)
+    get_filename_component(base ${name} NAME_WE)
+    get_filename_component(suffix ${name} EXT)
+    add_library(${target} SHARED ${PROJECT_SOURCE_DIR}/tests/planted/planted_library.cpp)
+    set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${base} SUFFIX ${suffix}
+      RUNTIME_OUTPUT_DIRECTORY ${folder} ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${target})
+    add_dependencies(${test} ${target})
+  endforeach()
+endfunction()

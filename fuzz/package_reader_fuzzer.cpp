@@ -2,8 +2,6 @@
 // the way the stub reads it (trailer, header lists, checksum, block walk and
 // entry contents). Sanitizers catch memory and UB faults; the traps below
 // catch reads that stay in memory but break the reader's own guarantees.
-#include <zlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -11,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "package/block_stream.h"
 #include "package/block_walk.h"
 #include "package/byte_source.h"
 #include "package/checksum.h"
@@ -44,7 +43,7 @@ void TouchFileInfo(const TGFileInfo& info) {
   g_sink = g_sink + bits;
 
   for (const std::string& text :
-       {info.UpdateURL(), info.InfoFileName(), info.SettingsFileName(), info.AgentExeName(),
+       {info.UpdateURL(), info.InfoFileName(), info.AgentExeName(),
         info.ProductToken(true), info.ProductToken(false), info.WebURL(), info.WebSetupFileName(),
         info.WebToken(true), info.WebToken(false), info.WebSetupSize(), info.FontName(),
         info.LangString("s0", "?"), info.LangString("BtnText", "|&OK|"), info.LangString("", "")})
@@ -52,8 +51,7 @@ void TouchFileInfo(const TGFileInfo& info) {
   g_sink = g_sink + uint64_t(info.Charset()) + uint64_t(info.FontSize());
   g_sink = g_sink + uint64_t(info.RequiredSpaceForClusterSize(4096));
 
-  // The process-wide selection keeps the section of the first input it saw;
-  // a fresh one per input lets every input's language block be looked up.
+  // A selection of its own looks the block up for another user language.
   package::LanguageSelection selection;
   Consume(selection.LangString(info.LanguageBlock(), "German", "s0", "?"));
   Consume(selection.LangString(info.LanguageBlock(), "German", "FontName", "Tahoma"));
@@ -75,40 +73,21 @@ class HeaderCollector {
   bool open_ = true;
 };
 
-std::array<uint8_t, kChunk> g_input;
-std::array<uint8_t, kChunk> g_output;
+package::BlockStreamer g_streamer(kChunk);
 
 void ReadBlock(ByteSource& part, const package::Block& block, bool is_entry) {
   HeaderCollector collector;
-  const bool inflating = is_entry && block.compressed;
-  z_stream stream{};
-  if (inflating && inflateInit(&stream) != Z_OK) return;
-  uint64_t done = 0;
+  // Header lists are read as they are; only entries are inflated.
+  package::Block read = block;
+  read.compressed = is_entry && block.compressed;
   uint64_t inflated = 0;
-  int status = Z_OK;
-  while (done < block.length) {
-    const size_t n = size_t(std::min<uint64_t>(kChunk, block.length - done));
-    // The walker checked the block against the part: every byte must arrive.
-    Check(part.ReadExactly(block.data_offset + done, g_input.data(), n));
-    done += n;
-    if (!inflating) {
-      if (is_entry) collector.Take(g_input.data(), n);
-      continue;
-    }
-    // After the stream's end or an error the rest of the block is only read.
-    if ((status != Z_OK && status != Z_BUF_ERROR) || inflated >= kMaxInflatedPerBlock) continue;
-    stream.next_in = g_input.data();
-    stream.avail_in = uInt(n);
-    do {
-      stream.next_out = g_output.data();
-      stream.avail_out = uInt(g_output.size());
-      status = inflate(&stream, Z_NO_FLUSH);
-      const size_t produced = g_output.size() - stream.avail_out;
-      inflated += produced;
-      collector.Take(g_output.data(), produced);
-    } while (stream.avail_out == 0 && status == Z_OK && inflated < kMaxInflatedPerBlock);
-  }
-  if (inflating) inflateEnd(&stream);
+  const package::StreamResult result = g_streamer.Stream(part, read, [&](const uint8_t* data, size_t n) {
+    if (is_entry) collector.Take(data, n);
+    inflated += n;
+    return inflated < kMaxInflatedPerBlock;
+  });
+  // The walker checked the block against the part: every byte must arrive.
+  Check(result.status != package::StreamStatus::kDamaged);
   if (!is_entry) return;
   const package::EntryHeader entry = package::ParseEntryHeader(collector.Header());
   Consume(entry.name);

@@ -3,15 +3,13 @@
 // running without work, and then removes itself as usual.
 #include "agent/agent_timer.h"
 
-#include <windows.h>
-
-#include "startup/main_window.h"
+#include "ui/main_window.h"
 #include "util/agent_log.h"
 #include "util/trace.h"
 
-void AgentTimerTick() {
-  ::KillTimer(MainWindow().window, 1);
+void AgentTimerTick(MainWindow& window) {
+  window.KillTimer();
   Trace(TracePid() + " ==== AgentTimerTick: no update cycle in this build");
   WriteAgentLog("AgentTimerTick: no update cycle in this build");
-  DestroyMainWindow();
+  window.DestroyMainWindow();
 }

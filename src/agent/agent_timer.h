@@ -1,5 +1,7 @@
 // The agent's timer tick on the main window.
 #pragma once
 
+class MainWindow;
+
 // Runs on every tick of the agent's main window.
-void AgentTimerTick();
+void AgentTimerTick(MainWindow& window);

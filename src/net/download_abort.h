@@ -4,3 +4,8 @@
 
 void SetDownloadAbort(bool abort);
 bool DownloadAbortRequested();
+
+// The main window's answer to a close request: a first request only asks a
+// running download to stop (false: the window stays); a later one lets the
+// window close (true).
+bool CloseMainWindow();

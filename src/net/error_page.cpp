@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "package/file_info.h"
+#include "util/file_head.h"
 #include "util/string_ops.h"
 
 namespace {
@@ -30,11 +30,8 @@ bool IsHtmlErrorPage(std::string_view data) {
 
 bool IsHtmlErrorPage(const std::string& file, std::string_view data) {
   if (file.empty()) return IsHtmlErrorPage(data);
-  const auto source = OpenFileForReading(file);
-  if (!source) return IsHtmlErrorPage(data);
-  std::string head(kErrorPageScanBytes, '\0');
-  head.resize(source->ReadAt(0, head.data(), head.size()));
-  return IsHtmlErrorPage(head);
+  const std::optional<std::string> head = ReadFileHead(file, kErrorPageScanBytes);
+  return IsHtmlErrorPage(head ? std::string_view(*head) : data);
 }
 
 std::string ErrorPageMessage(const std::string& file, std::string_view data, std::string_view url,

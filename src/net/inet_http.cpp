@@ -8,12 +8,14 @@
 #include "net/bytes_rate.h"
 #include "net/download_abort.h"
 #include "net/download_rules.h"
-#include "net/target_file.h"
 #include "net/wininet_binding.h"
 #include "ui/progress_bar.h"
+#include "util/file_writer.h"
 #include "util/message_pump.h"
+#include "util/path_ops.h"
 #include "util/system_text.h"
 #include "util/trace.h"
+#include "util/win32_handle.h"
 
 namespace {
 
@@ -70,25 +72,19 @@ uint32_t QueryLastModified(HINTERNET request) {
       {time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds});
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of("\\/:");
-  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
 // Partial files of earlier attempts at the same target; read-only files
 // stay, and so does anything that is not target + "." + something.
 void DeleteLeftovers(const std::string& target) {
-  const std::string folder = FolderOf(target);
-  const std::string name = target.substr(folder.size());
+  const std::string name = FileNamePart(target);
+  const std::string folder = target.substr(0, target.size() - name.size());
   WIN32_FIND_DATAA found{};
-  HANDLE search = ::FindFirstFileA((target + ".*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
+  const FindHandle search(::FindFirstFileA((target + ".*").c_str(), &found));
+  if (!search) return;
   do {
     if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0 &&
         IsLeftoverName(name, found.cFileName))
       ::DeleteFileA((folder + found.cFileName).c_str());
-  } while (::FindNextFileA(search, &found));
-  ::FindClose(search);
+  } while (::FindNextFileA(search.Get(), &found));
 }
 
 // Size on disk; 0 when the file does not exist.
@@ -106,8 +102,8 @@ std::string ReadBody(HINTERNET request, const std::string& display, uint32_t siz
   TBytesRate meter(UseKilobytes(size), UseMegabytes(size));
   if (bar) bar->Caption(display);
 
-  std::optional<TargetFile> file;
-  if (!temporary.empty()) file.emplace(temporary);
+  std::optional<FileWriter> file;
+  if (!temporary.empty()) file.emplace(temporary, FileWriter::Mode::kAppend);
   std::array<char, kReadBufferSize> buffer;
   std::string error;
   uint32_t received = 0;
@@ -161,10 +157,10 @@ std::string ReadBody(HINTERNET request, const std::string& display, uint32_t siz
 
 }  // namespace
 
-void HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const std::string& target,
-                                   std::string& content, TProgBar* bar, std::string& error) {
+Outcome HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const std::string& target,
+                                      std::string& content, TProgBar* bar) {
   const std::string display = DisplayName(url);
-  error.clear();
+  std::string error;
   content.clear();
   WarmUpUrl(url);
   {
@@ -198,7 +194,9 @@ void HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const st
       }
     }
   }
-  if (!error.empty()) Trace(DownloadTraceLine(::GetCurrentProcessId(), error));
+  if (error.empty()) return Outcome::Done();
+  Trace(DownloadTraceLine(::GetCurrentProcessId(), error));
+  return Outcome::Failed(error);
 }
 
 int32_t HTTP_GetFileSize(const std::string& url) {
@@ -212,15 +210,10 @@ int32_t HTTP_GetFileSize(const std::string& url) {
   return value;
 }
 
-bool InternetConnected(std::string& reason) {
-  reason.clear();
+Outcome InternetConnected() {
   DWORD flags = 0;
-  const bool connected = inet::GetConnectedState(&flags) != FALSE;
-  if (!connected) reason = LastErrorText();
-  return connected;
+  if (inet::GetConnectedState(&flags)) return Outcome::Done();
+  return Outcome::Failed(LastErrorText());
 }
 
-bool InternetConnectedQuiet() {
-  std::string reason;
-  return InternetConnected(reason);
-}
+bool InternetConnectedQuiet() { return InternetConnected().done(); }

@@ -9,22 +9,24 @@
 #include <cstdint>
 #include <string>
 
+#include "util/outcome.h"
+
 class TProgBar;
 
 // Downloads `url` into `target` through a temporary file target.N that is
 // renamed to `target` once it holds the announced size; without a target the
 // body (at most kMaxContentBytes) goes to `content`. `window`, when above 10,
 // is shown; `bar`, when given, is started and stepped once per chunk. Ends
-// after the current chunk when the download abort flag is set. `error` is
-// empty on success; a failure is also traced.
-void HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const std::string& target,
-                                   std::string& content, TProgBar* bar, std::string& error);
+// after the current chunk when the download abort flag is set. A failure
+// carries the error text and is also traced.
+Outcome HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const std::string& target,
+                                      std::string& content, TProgBar* bar);
 
 // The Content-Length of `url` (opened as given); -1 when the URL does not
 // open or the header is absent.
 int32_t HTTP_GetFileSize(const std::string& url);
 
-// True when the system reports an Internet connection; otherwise false with
+// Done when the system reports an Internet connection; otherwise failed with
 // the system's reason.
-bool InternetConnected(std::string& reason);
+Outcome InternetConnected();
 bool InternetConnectedQuiet();

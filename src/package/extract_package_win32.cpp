@@ -10,32 +10,23 @@
 #include "util/files.h"
 #include "util/message_pump.h"
 #include "util/system_text.h"
+#include "util/file_writer.h"
 #include "util/trace.h"
-#include "util/win32_handle.h"
 
 namespace {
 
-class HandleWriter : public package::EntryWriter {
+class EntryFile : public package::EntryWriter {
  public:
-  explicit HandleWriter(FileHandle file) : file_(std::move(file)) {}
-  bool Append(const uint8_t* data, size_t size) override {
-    while (size > 0) {
-      DWORD written = 0;
-      const DWORD piece = DWORD(std::min<size_t>(size, 1u << 20));
-      if (!::WriteFile(file_.Get(), data, piece, &written, nullptr) || written == 0) return false;
-      data += written;
-      size -= written;
-    }
-    return true;
-  }
+  explicit EntryFile(FileWriter file) : file_(std::move(file)) {}
+  bool Append(const uint8_t* data, size_t size) override { return file_.Append(data, size); }
   bool Finish(uint32_t dos_date) override {
-    if (dos_date != 0) SetFileDosDate(file_.Get(), dos_date);
-    file_.Reset();
+    file_.SetDosDate(dos_date);
+    file_.Close();
     return true;
   }
 
  private:
-  FileHandle file_;
+  FileWriter file_;
 };
 
 class Win32ExtractionHost : public package::ExtractionHost {
@@ -46,18 +37,15 @@ class Win32ExtractionHost : public package::ExtractionHost {
   bool FileExists(const std::string& path) override { return ::FileExists(path); }
   bool CreateFolder(const std::string& folder) override { return ForceDirectories(folder); }
   std::unique_ptr<package::EntryWriter> OpenForAppend(const std::string& path, bool& existed) override {
-    FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    existed = file && ::GetLastError() == ERROR_ALREADY_EXISTS;
-    LARGE_INTEGER zero{};
-    if (!file || !::SetFilePointerEx(file.Get(), zero, nullptr, FILE_END)) return nullptr;
-    return std::make_unique<HandleWriter>(std::move(file));
+    FileWriter file(path, FileWriter::Mode::kAppend, true);
+    existed = file.Existed();
+    if (!file.IsOpen()) return nullptr;
+    return std::make_unique<EntryFile>(std::move(file));
   }
   std::unique_ptr<package::EntryWriter> CreateNew(const std::string& path) override {
-    FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return nullptr;
-    return std::make_unique<HandleWriter>(std::move(file));
+    FileWriter file(path, FileWriter::Mode::kCreate);
+    if (!file.IsOpen()) return nullptr;
+    return std::make_unique<EntryFile>(std::move(file));
   }
   uint32_t FileDate(const std::string& path) override { return FileDosDate(path); }
   uint64_t FileSize(const std::string& path) override { return FileSizeByName(path); }

@@ -1,13 +1,12 @@
-// The extraction walk. Blocks are read in 64 KB chunks and inflated straight
-// into the target file, so memory does not grow with entry size; pending
-// window messages run between blocks and after every chunk.
+// The extraction walk. Blocks are streamed and inflated straight into the
+// target file, so memory does not grow with entry size; pending window
+// messages run between blocks and after every chunk.
 #include "package/extraction.h"
 
-#include <zlib.h>
-
-#include <array>
 #include <cstring>
+#include <vector>
 
+#include "package/block_stream.h"
 #include "package/block_walk.h"
 #include "package/checksum.h"
 #include "util/path_ops.h"
@@ -16,60 +15,8 @@
 namespace package {
 namespace {
 
-constexpr size_t kChunk = 65536;
-// Inflated data is handed on in pieces of this size: every write costs a
-// system call, which under Wine weighs more than the bytes.
-constexpr size_t kOutputChunk = 1 << 20;
 // An entry header is a name and a date; anything longer is damage.
 constexpr size_t kMaxHeader = 4096;
-
-int g_error_count = 0;
-
-// A block cut short by the end of its part, or a read error inside it.
-struct DamagedPart {};
-
-struct Buffers {
-  std::array<uint8_t, kChunk> input;
-  std::array<uint8_t, kOutputChunk> output;
-};
-
-// Feeds a block's content to `sink` chunk by chunk, inflating when needed.
-template <typename Sink>
-void StreamBlock(ByteSource& part, const Block& block, Buffers& buffers, ExtractionHost& host, Sink&& sink) {
-  z_stream stream{};
-  if (block.compressed && inflateInit(&stream) != Z_OK) throw EZLibError(zError(Z_MEM_ERROR));
-  struct StreamEnd {
-    z_stream& s;
-    bool active;
-    ~StreamEnd() {
-      if (active) inflateEnd(&s);
-    }
-  } end{stream, block.compressed};
-
-  int status = Z_OK;
-  uint64_t done = 0;
-  while (done < block.length) {
-    const size_t n = size_t(std::min<uint64_t>(kChunk, block.length - done));
-    if (part.ReadAt(block.data_offset + done, buffers.input.data(), n) != n) throw DamagedPart();
-    done += n;
-    if (!block.compressed) {
-      sink(buffers.input.data(), n);
-    } else if (status != Z_STREAM_END) {
-      stream.next_in = buffers.input.data();
-      stream.avail_in = uInt(n);
-      do {
-        stream.next_out = buffers.output.data();
-        stream.avail_out = uInt(kOutputChunk);
-        status = inflate(&stream, Z_NO_FLUSH);
-        if (status == Z_NEED_DICT || (status < 0 && status != Z_BUF_ERROR))
-          throw EZLibError(stream.msg ? stream.msg : zError(status == Z_NEED_DICT ? Z_DATA_ERROR : status));
-        sink(buffers.output.data(), kOutputChunk - stream.avail_out);
-      } while (stream.avail_out == 0 && status != Z_STREAM_END);
-    }
-    host.PumpMessages();
-  }
-  if (block.compressed && status != Z_STREAM_END) throw EZLibError("unexpected end of compressed data");
-}
 
 class Extraction {
  public:
@@ -77,21 +24,23 @@ class Extraction {
   ExtractResult Run();
 
  private:
-  void ExtractPart(ByteSource& part, const Trailer& trailer, bool first);
-  void HandleEntry(ByteSource& part, const Block& block);
+  // Both return false when the part is damaged; result_.failure says how.
+  bool ExtractPart(ByteSource& part, const std::string& path, const Trailer& trailer, bool first);
+  bool HandleEntry(ByteSource& part, const std::string& path, const Block& block);
   void WriteAgentCopy(ByteSource& part);
   void ReportWriteFailure(const std::string& target, uint64_t data_size, const std::string& reason);
+  void Fail(const std::string& path, const StreamResult& stream);
 
   const ExtractRequest& request_;
   ExtractionHost& host_;
   ExtractResult result_;
-  std::unique_ptr<Buffers> buffers_ = std::make_unique<Buffers>();
+  BlockStreamer streamer_;
   int block_counter_ = 0;
   uint64_t entries_start_ = 0;
 };
 
 void Extraction::ReportWriteFailure(const std::string& target, uint64_t data_size, const std::string& reason) {
-  if (++g_error_count != 1) return;
+  if (++result_.write_errors != 1) return;
   const std::string diagnosis = reason + "<P>" + "  Data Size: <T>" + std::to_string(data_size) +
                                 " Bytes<P>" + "  File Size:  <T>" + std::to_string(host_.FileSize(target)) +
                                 " Bytes<P>" + "  Bytes Free: <T>" +
@@ -99,7 +48,16 @@ void Extraction::ReportWriteFailure(const std::string& target, uint64_t data_siz
   host_.ShowError(target + "<P><P>Unable to save Extracted File!<P><P>" + diagnosis);
 }
 
-void Extraction::HandleEntry(ByteSource& part, const Block& block) {
+void Extraction::Fail(const std::string& path, const StreamResult& stream) {
+  result_.verdict = false;
+  result_.engine_command.clear();
+  if (stream.status == StreamStatus::kBadData)
+    result_.failure = path + "<P><P>Unable to decompress the setup file:<P>" + stream.message;
+  else
+    result_.failure = path + "<P><P>The setup file is incomplete or damaged.<P><P>Please download or copy it again.";
+}
+
+bool Extraction::HandleEntry(ByteSource& part, const std::string& path, const Block& block) {
   std::string header;
   bool in_header = true;
   bool skip = false;
@@ -137,22 +95,22 @@ void Extraction::HandleEntry(ByteSource& part, const Block& block) {
     if (!existed) host_.ProgressStep();
   };
 
-  StreamBlock(part, block, *buffers_, host_, [&](const uint8_t* data, size_t size) {
-    if (skip) return;
+  const auto sink = [&](const uint8_t* data, size_t size) {
+    if (skip) return true;
     if (in_header) {
       const uint8_t* zero = static_cast<const uint8_t*>(memchr(data, 0, size));
-      const size_t header_part = zero ? size_t(zero - data) : size;
+      const size_t header_part = zero ? static_cast<size_t>(zero - data) : size;
       if (header.size() + header_part > kMaxHeader) {
         skip = true;
-        return;
+        return true;
       }
       header.append(reinterpret_cast<const char*>(data), header_part);
-      if (!zero) return;
+      if (!zero) return true;
       in_header = false;
       start_file();
       data += header_part + 1;
       size -= header_part + 1;
-      if (skip) return;
+      if (skip) return true;
     }
     data_size += size;
     if (!write_failed && size > 0 && !writer->Append(data, size)) {
@@ -160,15 +118,23 @@ void Extraction::HandleEntry(ByteSource& part, const Block& block) {
       reason = host_.LastErrorText();
       writer.reset();
     }
-  });
+    return true;
+  };
+  const StreamResult streamed = streamer_.Stream(part, block, sink, [this] { host_.PumpMessages(); });
+  if (streamed.status != StreamStatus::kComplete) {
+    writer.reset();
+    Fail(path, streamed);
+    return false;
+  }
   // No 0x00 at all: the header is empty and the entry is skipped.
-  if (in_header || skip) return;
+  if (in_header || skip) return true;
   if (!write_failed && !writer->Finish(entry.dos_date)) {
     write_failed = true;
     reason = host_.LastErrorText();
   }
   writer.reset();
   if (write_failed) ReportWriteFailure(target, data_size, reason);
+  return true;
 }
 
 void Extraction::WriteAgentCopy(ByteSource& part) {
@@ -185,23 +151,24 @@ void Extraction::WriteAgentCopy(ByteSource& part) {
   const std::string target = request_.target_folder + "\\" + name;
   auto writer = host_.CreateNew(target);
   if (!writer) return;
+  std::vector<uint8_t> buffer(BlockStreamer::kInputChunk);
   for (uint64_t done = 0; done < entries_start_;) {
-    const size_t n = size_t(std::min<uint64_t>(kChunk, entries_start_ - done));
-    if (part.ReadAt(done, buffers_->input.data(), n) != n) return;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), entries_start_ - done));
+    if (part.ReadAt(done, buffer.data(), n) != n) return;
     for (uint64_t i = kPackageEndLowOffset; i < kPackageEndLowOffset + 4; ++i)
-      if (i >= done && i < done + n) buffers_->input[i - done] = 0;
-    if (!writer->Append(buffers_->input.data(), n)) return;
+      if (i >= done && i < done + n) buffer[static_cast<size_t>(i - done)] = 0;
+    if (!writer->Append(buffer.data(), n)) return;
     done += n;
   }
   if (writer->Append(trailer.data(), trailer.size()) && writer->Finish(host_.FileDate(path)))
     host_.Trace(std::to_string(host_.ProcessId()) + " New AU-Agent: " + target);
 }
 
-void Extraction::ExtractPart(ByteSource& part, const Trailer& trailer, bool first) {
+bool Extraction::ExtractPart(ByteSource& part, const std::string& path, const Trailer& trailer, bool first) {
   uint64_t part_length = part.Size();
   if (const uint64_t end = PackageEndOffset(part); end > 0) part_length = end;
   host_.Trace("FileLen=" + std::to_string(part_length));
-  if (!trailer.HasMagic()) return;
+  if (!trailer.HasMagic()) return true;
   if (first) host_.ProgressReset(trailer.files_count);
   if (!host_.CreateFolder(request_.target_folder)) {
     const std::string reason = host_.LastErrorText();
@@ -215,12 +182,16 @@ void Extraction::ExtractPart(ByteSource& part, const Trailer& trailer, bool firs
     host_.PumpMessages();
     const WalkStep step = walker.Next(block);
     if (step == WalkStep::kEnd) break;
-    if (step == WalkStep::kTruncated) throw DamagedPart();
+    if (step == WalkStep::kTruncated) {
+      Fail(path, {StreamStatus::kDamaged, {}});
+      return false;
+    }
     ++block_counter_;
     if (block_counter_ == header_blocks) entries_start_ = walker.Position();
-    if (block_counter_ > header_blocks) HandleEntry(part, block);
+    if (block_counter_ > header_blocks && !HandleEntry(part, path, block)) return false;
   }
   if (first) WriteAgentCopy(part);
+  return true;
 }
 
 ExtractResult Extraction::Run() {
@@ -228,39 +199,27 @@ ExtractResult Extraction::Run() {
   bool go_on = true;
   std::string path = request_.part1_path;
   host_.ProgressReset(0);
-  try {
-    Trailer trailer;
-    for (int number = 1;; ++number) {
-      if (auto part = host_.OpenPart(path)) {
-        trailer = ReadTrailer(*part);
-        if (number == 1) host_.Trace("FileInfo.FilesCount=" + std::to_string(trailer.files_count));
-        result_.verdict = ChecksumVerdict(PackageChecksum(*part, trailer.trailer_size), trailer.checksum);
-        if (!result_.verdict) break;
-        ExtractPart(*part, trailer, number == 1);
-      }
-      if (!trailer.HasFlag(kSpanned)) break;
-      host_.SetAutoPlayCancel();
-      path = PartFilePath(request_.part1_path, number + 1);
-      if (request_.force_prompt || !host_.FileExists(path)) {
-        host_.EjectCD(path);
-        const std::string text = ReplaceStr(request_.disk_prompt, "<DISK_NUM>", std::to_string(number + 1));
-        do {
-          go_on = host_.ConfirmDisk(text);
-          host_.WaitPumping(500);
-        } while (go_on && !host_.FileExists(path));
-      }
-      host_.ProgressStep();
-      if (!go_on) break;
+  Trailer trailer;
+  for (int number = 1;; ++number) {
+    if (auto part = host_.OpenPart(path)) {
+      trailer = ReadTrailer(*part);
+      if (number == 1) host_.Trace("FileInfo.FilesCount=" + std::to_string(trailer.files_count));
+      result_.verdict = ChecksumVerdict(PackageChecksum(*part, trailer.trailer_size), trailer.checksum);
+      if (!result_.verdict || !ExtractPart(*part, path, trailer, number == 1)) break;
     }
-  } catch (const DamagedPart&) {
-    result_.verdict = false;
-    result_.engine_command.clear();
-    result_.error_shown = true;
-    host_.ShowError(path + "<P><P>The setup file is incomplete or damaged.<P><P>Please download or copy it again.");
-  } catch (const EZLibError& error) {
-    result_.engine_command.clear();
-    result_.error_shown = true;
-    host_.ShowError(path + "<P><P>Unable to decompress the setup file:<P>" + error.what());
+    if (!trailer.HasFlag(kSpanned)) break;
+    host_.SetAutoPlayCancel();
+    path = PartFilePath(request_.part1_path, number + 1);
+    if (request_.force_prompt || !host_.FileExists(path)) {
+      host_.EjectCD(path);
+      const std::string text = ReplaceStr(request_.disk_prompt, "<DISK_NUM>", std::to_string(number + 1));
+      do {
+        go_on = host_.ConfirmDisk(text);
+        host_.WaitPumping(500);
+      } while (go_on && !host_.FileExists(path));
+    }
+    host_.ProgressStep();
+    if (!go_on) break;
   }
   if (!go_on) result_.engine_command.clear();
   host_.Trace("UnCompressTime: " + std::to_string(host_.Milliseconds() - started) + " MS");
@@ -271,7 +230,6 @@ ExtractResult Extraction::Run() {
 
 }  // namespace
 
-int ExtractionErrorCount() { return g_error_count; }
 
 ExtractResult ExtractPackage(const ExtractRequest& request, ExtractionHost& host) {
   return Extraction(request, host).Run();

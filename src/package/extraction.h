@@ -7,19 +7,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "package/byte_source.h"
 #include "package/package_format.h"
 
 namespace package {
-
-// An inflate failure; what() is zlib's message.
-class EZLibError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // A file being written by extraction; content arrives in pieces.
 class EntryWriter {
@@ -70,14 +63,15 @@ struct ExtractRequest {
 };
 
 struct ExtractResult {
-  bool verdict = false;         // the last part checked passed its checksum
-  std::string engine_command;   // empty when no engine entry was met or the user cancelled
-  bool error_shown = false;     // a damaged package was already reported to the user
+  bool verdict = false;        // the last part checked passed its checksum
+  std::string engine_command;  // empty when no engine entry was met or the user cancelled
+  // Files of this extraction that could not be written; the first one was
+  // reported to the user as it happened.
+  int write_errors = 0;
+  // A part cut short or data zlib refused: what the user is to be told.
+  // Empty otherwise.
+  std::string failure;
 };
-
-// The run-wide count of files that could not be written (only the first is
-// reported to the user).
-int ExtractionErrorCount();
 
 ExtractResult ExtractPackage(const ExtractRequest& request, ExtractionHost& host);
 

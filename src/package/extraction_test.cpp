@@ -70,7 +70,6 @@ package::ExtractRequest Request(const std::string& part1 = "D:\\setup.exe") {
 
 }  // namespace
 
-// First in this file: only the run's first failed write is shown to the user.
 TEST(Extraction, RefusesNamesThatLeaveTheTargetFolder) {
   fixture::MemoryExtractionHost host;
   host.parts["D:\\setup.exe"] = HandMadePackage()
@@ -81,12 +80,11 @@ TEST(Extraction, RefusesNamesThatLeaveTheTargetFolder) {
                                     .Stored("|a?b|0|", "x")
                                     .Stored("|good.txt|0|", "fine")
                                     .Finish();
-  const int before = package::ExtractionErrorCount();
   const auto result = package::ExtractPackage(Request(), host);
   EXPECT_TRUE(result.verdict);
   EXPECT_EQ(host.files.size(), 1u);
   EXPECT_EQ(host.files["C:\\T\\good.txt"], "fine");
-  EXPECT_EQ(package::ExtractionErrorCount() - before, 5);
+  EXPECT_EQ(result.write_errors, 5);
   ASSERT_EQ(host.Count("error: "), 1);
   EXPECT_NE(host.events[std::distance(host.events.begin(),
                                       std::find_if(host.events.begin(), host.events.end(),
@@ -170,11 +168,11 @@ TEST(Extraction, DamagedPackagesStopWithoutAnEngine) {
     host.parts["D:\\setup.exe"] = c.make();
     const auto result = package::ExtractPackage(Request(), host);
     EXPECT_TRUE(result.engine_command.empty());
-    EXPECT_TRUE(result.error_shown);
-    ASSERT_EQ(host.Count("error: "), 1);
-    EXPECT_NE(std::find_if(host.events.begin(), host.events.end(),
-                           [&](auto& e) { return e.find(c.message) != std::string::npos; }),
-              host.events.end());
+    EXPECT_FALSE(result.verdict);
+    // The failure goes back to the run, which tells the user once.
+    EXPECT_NE(result.failure.find(c.message), std::string::npos) << result.failure;
+    EXPECT_EQ(result.failure.rfind("D:\\setup.exe<P><P>", 0), 0u) << result.failure;
+    EXPECT_EQ(host.Count("error: "), 0);
   }
 }
 
@@ -318,9 +316,24 @@ TEST(Extraction, WriteFailuresAreCountedAndExtractionGoesOn) {
   host.fail_writes = true;
   host.parts["D:\\setup.exe"] =
       HandMadePackage().Stored("|a.txt|0|", "abc").Stored("|b.txt|0|", "").Stored("|Engine.exe*|0|", "MZ").Finish();
-  const int before = package::ExtractionErrorCount();
   const auto result = package::ExtractPackage(Request(), host);
-  EXPECT_EQ(package::ExtractionErrorCount() - before, 3);
+  EXPECT_EQ(result.write_errors, 3);
   EXPECT_EQ(result.engine_command, "Engine.exe*");  // the run is not ended by failed writes
   EXPECT_TRUE(result.verdict);
+  EXPECT_EQ(host.Count("error: "), 1);
+}
+
+// Extractions in one process keep their own counts: a failing one, a sound
+// one, a failing one again, each reporting (and showing) only its own.
+TEST(Extraction, EachExtractionCountsItsOwnFailures) {
+  const Bytes package = HandMadePackage().Stored("|a.txt|0|", "abc").Stored("|Engine.exe*|0|", "MZ").Finish();
+  for (const bool fail : {true, false, true}) {
+    SCOPED_TRACE(fail);
+    fixture::MemoryExtractionHost host;
+    host.fail_writes = fail;
+    host.parts["D:\\setup.exe"] = package;
+    const auto result = package::ExtractPackage(Request(), host);
+    EXPECT_EQ(result.write_errors, fail ? 2 : 0);
+    EXPECT_EQ(host.Count("error: "), fail ? 1 : 0);
+  }
 }

@@ -41,7 +41,6 @@ std::string TGFileInfo::UpdateURL() const { return SUB::Item(lists_.agent_list, 
 std::string TGFileInfo::InfoFileName() const {
   return FileNamePart(SUB::Item(lists_.agent_list, kInfoFileName));
 }
-std::string TGFileInfo::SettingsFileName() const { return FileBaseName(InfoFileName(), true) + ".original"; }
 std::string TGFileInfo::AgentExeName() const { return SUB::Item(lists_.agent_list, kAgentExeName); }
 std::string TGFileInfo::ProductToken(bool descramble) const {
   return Token(lists_.agent_list, kProductToken, descramble);
@@ -57,8 +56,7 @@ std::string TGFileInfo::WebToken(bool descramble) const {
 std::string TGFileInfo::WebSetupSize() const { return SUB::Item(lists_.web_list, kWebSetupSize); }
 
 std::string TGFileInfo::LangString(std::string_view key, std::string_view fallback) const {
-  return package::ProcessLanguageSelection().LangString(lists_.language_block, UserLanguageName(), key,
-                                                       fallback);
+  return language_.LangString(lists_.language_block, UserLanguageName(), key, fallback);
 }
 
 int TGFileInfo::Charset() const { return int(ParseInt64(LangString("Charset", "0")).value_or(0)); }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "package/byte_source.h"
+#include "package/language_selection.h"
 #include "package/package_format.h"
 
 class TGFileInfo {
@@ -40,8 +41,6 @@ class TGFileInfo {
 
   std::string UpdateURL() const;
   std::string InfoFileName() const;
-  // The agent's settings file: the INFO file's base name + ".original".
-  std::string SettingsFileName() const;
   std::string AgentExeName() const;
   // The stored token descrambled (a failed field gives a text that matches
   // nothing), or as stored.
@@ -64,6 +63,8 @@ class TGFileInfo {
 
   package::Trailer trailer_;
   package::HeaderLists lists_;
+  // The section of the user's language, chosen on the first lookup.
+  mutable package::LanguageSelection language_;
 };
 
 // Opens a file for shared reading (others may read and write); nullptr when

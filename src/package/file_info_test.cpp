@@ -41,7 +41,6 @@ TEST(FileInfo, AgentAndWebListItems) {
   TGFileInfo info(source);
   EXPECT_EQ(info.UpdateURL(), "http://x/u/");
   EXPECT_EQ(info.InfoFileName(), "Info.v1.txt");
-  EXPECT_EQ(info.SettingsFileName(), "Info.original");
   EXPECT_EQ(info.AgentExeName(), "AppAgent.exe");
   EXPECT_EQ(info.ProductToken(true), "PRODUCT-1");
   EXPECT_EQ(info.ProductToken(false), product);
@@ -103,7 +102,7 @@ TEST(LanguageSelection, ChoosesBySectionName) {
   }
 }
 
-TEST(LanguageSelection, LookupRulesAndTheProcessCache) {
+TEST(LanguageSelection, LookupRulesAndTheCache) {
   const std::string block =
       fixture::LanguageBlock({{"ENGLISH", {"FONTNAME=Arial", "Empty=", " Charset =177", "FontSize=big"}}});
   package::LanguageSelection selection;
@@ -115,7 +114,7 @@ TEST(LanguageSelection, LookupRulesAndTheProcessCache) {
   const std::string other = fixture::LanguageBlock({{"ENGLISH", {"FontName=Other"}}});
   EXPECT_EQ(selection.LangString(other, "ENGLISH", "FontName", "Tahoma"), "Arial");
 
-  // The typed accessors of the process-wide cache.
+  // The typed accessors of a package, through its own cache.
   Bytes file = Package(block, "", nullptr);
   MemoryByteSource source(file);
   TGFileInfo info(source);

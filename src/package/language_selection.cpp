@@ -39,9 +39,4 @@ std::string LanguageSelection::LangString(std::string_view block, std::string_vi
   return SUB::Value(section, key, fallback);
 }
 
-LanguageSelection& ProcessLanguageSelection() {
-  static LanguageSelection selection;
-  return selection;
-}
-
 }  // namespace package

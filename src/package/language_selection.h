@@ -13,8 +13,8 @@ namespace package {
 // nothing fits.
 std::optional<std::string> SelectLanguageSection(std::string_view block, std::string_view wanted);
 
-// The process keeps the section chosen on its first lookup for the whole run,
-// whichever package that lookup was made on.
+// A package keeps the section chosen on its first lookup for as long as it is
+// read (each TGFileInfo has its own).
 class LanguageSelection {
  public:
   // The cached section; "*" when none was found (every lookup then gives its
@@ -26,7 +26,5 @@ class LanguageSelection {
  private:
   std::string cache_;
 };
-
-LanguageSelection& ProcessLanguageSelection();
 
 }  // namespace package

@@ -1,15 +1,13 @@
 // The setup run on Windows.
 #include "package/setup_run.h"
 
-#include "net/main_progress.h"
 #include "package/engine_command.h"
 #include "package/extract_package_win32.h"
 #include "package/file_info.h"
 #include "package/temp_folder.h"
 #include "package/temp_space.h"
 #include "package/web_setup.h"
-#include "startup/main_window.h"
-#include "startup/stub_main.h"
+#include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "util/command_line.h"
 #include "util/files.h"
@@ -24,11 +22,6 @@
 namespace {
 
 constexpr char kSpanDiskKey[] = "HKEY_CURRENT_USER\\Software\\Veldrana\\Dunvex\\SpanDisk";
-
-uint32_t& ExitCodeOfRun() {
-  static uint32_t code = 0;
-  return code;
-}
 
 // The global atom whose disappearance tells that the engine completed. Adding
 // and finding it by name is what the engine sees; this object only makes
@@ -57,73 +50,35 @@ class CompletionAtom {
   bool completed_ = false;
 };
 
-// The shortcuts an update may remove, named in the agent's settings file
-// beside the running program.
-struct Shortcuts {
-  std::string start_up;
-  std::string check_for_update;
-};
-
-std::string ProgramFolderFile(const std::string& name) {
-  return name.empty() ? "" : ProgramDir(true) + FileNamePart(name);
-}
-
-Shortcuts ReadShortcuts() {
-  const std::string settings = ProgramFolderFile(OwnPackage().SettingsFileName());
-  if (settings.empty()) return {};
-  return {ReadIniString(settings, "UnInstall", "StartUpLink", ""),
-          ReadIniString(settings, "UnInstall", "CheckforNewUpdateLink", "")};
-}
-
-void RemoveShortcuts(const Shortcuts& shortcuts) {
-  const std::string info = ProgramFolderFile(OwnPackage().InfoFileName());
-  if (info.empty()) return;
-  const auto remove = [&](const char* key, const std::string& path) {
-    if (ReadIniString(info, "NewSetup", key, "0") == "1" && !path.empty() && FileExists(path))
-      ::DeleteFileA(path.c_str());
-  };
-  remove("RemoveStartUpShortcut", shortcuts.start_up);
-  remove("RemoveCheckForNewUpdateShortcut", shortcuts.check_for_update);
-}
-
 // Starts the engine, waits for it and its dialog; true when it completed.
-bool RunEngine(const std::string& folder, const setup::EngineCommand& engine, bool foreground) {
+bool RunEngine(RunContext& run, const std::string& folder, const setup::EngineCommand& engine, bool foreground) {
   const std::string token = setup::RunToken(::GetCurrentThreadId());
   setup::EngineLineInput input;
   input.temp_folder = folder;
   input.engine = engine;
   input.run_token = token;
-  input.own_path = ProgramFile();
-  input.agent_mode = OwnPackage().AgentMode();
+  input.own_path = run.own_path;
+  input.agent_mode = run.own.AgentMode();
   const std::string line = setup::EngineCommandLine(input);
-  const Shortcuts shortcuts = ReadShortcuts();
+  if (run.before_engine) run.before_engine();
 
   Trace(TracePid() + " ==== WinExec(Engine.exe) >>" + line + "<<");
   CompletionAtom atom(setup::kCompletionAtomPrefix + token);
   KernelHandle process =
       StartProgram(setup::EnginePath(folder, engine.file_name), line, foreground ? SW_SHOW : SW_HIDE);
   if (!process) Trace(TracePid() + " ==== the setup engine did not start: " + LastErrorText());
-  ::ShowWindow(MainWindow().window, SW_HIDE);
+  if (run.window) run.window->Show(false);
   WaitPumping(0, 1000);
-  ExitCodeOfRun() = WaitForProgram(process.Get());
+  run.exit_code = WaitForProgram(process.Get());
   const std::string dialog_class = setup::kEngineDialogClassPrefix + token;
   while (::FindWindowA(dialog_class.c_str(), nullptr)) WaitPumping(0, 100);
   WaitPumping(0, 1000);
   const bool completed = atom.Consume();
-  if (completed) RemoveShortcuts(shortcuts);
+  if (completed && run.after_completion) run.after_completion();
   return completed;
 }
 
-void ResetExtractionProgress(int event, uint32_t value) {
-  if (event == 0)
-    MainProgressCallback(0, 0, static_cast<int>(value), 0, 1, "");
-  else
-    MainProgressCallback(1, 0, 0, 0, 0, "");
-}
-
 }  // namespace
-
-uint32_t EngineExitCode() { return ExitCodeOfRun(); }
 
 bool ForcePrompt() { return ReadRegString(kSpanDiskKey, "ForcePrompt", "0", kUse64BitRegistryView) == "1"; }
 
@@ -137,16 +92,19 @@ bool TempSpacePrompt(const std::string& folder, const TGFileInfo& package) {
                     package.LangString("BtnText", kDefaultButtonCaptions), package.Charset());
 }
 
-bool RunSetup(const std::string& temp_folder, const std::string& package_path,
+bool RunSetup(RunContext& run, const std::string& temp_folder, const std::string& package_path,
               const std::string& agent_copy_name, const std::string& extra_arguments, bool foreground) {
   bool completed = false;
   const TGFileInfo package(package_path);
-  const MainWindowHandles& window = MainWindow();
-  if (package.ShowBusyBar()) ::ShowWindow(window.busy_bar, SW_SHOW);
-  SetProgressLabel(window.label, package.LangString("s1", "Extracting Files..."), package.FontName(),
-                   package.Charset(), package.FontSize());
+  MainWindow* window = run.window;
+  if (window) {
+    if (package.ShowBusyBar()) window->ShowBusyBar();
+    window->SetProgressLabel(package.LangString("s1", "Extracting Files..."), package.FontName(),
+                             package.Charset(), package.FontSize());
+  }
   std::string folder = temp_folder;
-  if (!TempSpaceOK(folder, package) && FindAlternativeTempDrive()) folder = AlternativeTempFolder();
+  if (!TempSpaceOK(folder, package) && run.folders.FindAlternativeTempDrive())
+    folder = run.folders.AlternativeTempFolder();
   Trace(std::string("========= ForegroundOp=") + (foreground ? "TRUE" : "FALSE") + " ==========");
   const bool proceed = !foreground || TempSpacePrompt(folder, package);
   if (proceed) {
@@ -160,8 +118,14 @@ bool RunSetup(const std::string& temp_folder, const std::string& package_path,
     input.prompt_caption = package.LangString("Attention", "Attention");
     input.button_captions = package.LangString("BtnText", kDefaultButtonCaptions);
     input.charset = package.Charset();
-    input.progress = ResetExtractionProgress;
-    if (foreground) ::ShowWindow(window.window, SW_SHOW);
+    if (window)
+      input.progress = [window](int event, uint32_t value) {
+        if (event == 0)
+          window->MainProgressCallback(0, static_cast<int>(value), 0, 1);
+        else
+          window->MainProgressCallback(1, 0, 0, 0);
+      };
+    if (foreground && window) window->Show(true);
     WaitPumping(0, 1000);
     const package::ExtractResult result = ExtractPackage(input);
     WaitPumping(0, 1000);
@@ -170,32 +134,35 @@ bool RunSetup(const std::string& temp_folder, const std::string& package_path,
       // The engine's name comes from the package: it must name a file inside
       // the folder just extracted, never a program elsewhere.
       if (IsPlainFileName(engine.file_name))
-        completed = RunEngine(folder, engine, foreground);
+        completed = RunEngine(run, folder, engine, foreground);
       else
         Trace(TracePid() + " ==== refused engine name >>" + engine.file_name + "<<");
     }
-    if (!result.verdict && !result.error_shown)
-      MsgError(
-          0, package.LangString("s7", "Bad CRC!<P>This indicates that your setup file might be corrupted..."),
-          package.LangString("Error", "Error"), package.LangString("BtnText", kDefaultButtonCaptions),
-          package.Charset());
+    const std::string error_title = package.LangString("Error", "Error");
+    const std::string captions = package.LangString("BtnText", kDefaultButtonCaptions);
+    if (!result.failure.empty())
+      MsgError(0, result.failure, error_title, captions, package.Charset());
+    else if (!result.verdict)
+      MsgError(0, package.LangString("s7", "Bad CRC!<P>This indicates that your setup file might be corrupted..."),
+               error_title, captions, package.Charset());
   }
-  DeleteAlternativeTempFolder();
+  run.folders.DeleteAlternativeTempFolder();
   return completed;
 }
 
-void StartSetupMode(HWND main_window) {
-  ::KillTimer(main_window, 1);
-  const TGFileInfo& own = OwnPackage();
+void StartSetupMode(RunContext& run) {
+  if (run.window) run.window->KillTimer();
+  const TGFileInfo& own = run.own;
   const std::string agent_copy_name = own.CreateAgent() ? own.AgentExeName() : "";
+  const std::string& temp_folder = run.folders.TempFolder();
   if (own.WebSetup()) {
-    PrepareWebSetup(TempFolder());
+    PrepareWebSetup(run, temp_folder);
   } else {
-    const std::string tail = OwnCommandLineTail();
-    const std::string package_path = SwitchValue(tail, "/SpanDiskFName1=", ProgramFile());
+    const std::string& tail = run.command_tail;
+    const std::string package_path = SwitchValue(tail, "/SpanDiskFName1=", run.own_path);
     const bool hidden = HasSwitch(tail, "/hide") || own.HiddenSetup();
-    RunSetup(TempFolder(), package_path, agent_copy_name, tail, !hidden);
+    RunSetup(run, temp_folder, package_path, agent_copy_name, tail, !hidden);
   }
-  DeleteTree(TempFolder(), true);
+  run.folders.DeleteTempFolder();
   ::PostQuitMessage(0);
 }

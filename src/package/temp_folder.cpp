@@ -1,32 +1,12 @@
 // Win32 side of the temporary folders.
 #include "package/temp_folder.h"
 
-#include <optional>
-
 #include "package/file_info.h"
 #include "package/temp_space.h"
 #include "util/files.h"
-#include "util/string_ops.h"
 #include "util/text_format.h"
 
 namespace {
-
-struct TempFolders {
-  std::optional<std::string> temp;
-  bool alternative_searched = false;
-  std::string alternative_base;
-  std::string alternative;  // made on first use
-};
-
-TempFolders& Folders() {
-  static TempFolders folders;
-  return folders;
-}
-
-bool FolderExists(const std::string& folder) {
-  const DWORD attributes = ::GetFileAttributesA(folder.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // Free bytes of a fixed drive as a folder there sees them, or nullopt when the
 // drive is not fixed or a file cannot be written to it.
@@ -35,7 +15,7 @@ std::optional<double> MeasureDrive(char letter) {
   if (::GetDriveTypeA(root.c_str()) != DRIVE_FIXED) return std::nullopt;
   std::string probe = std::string(1, letter) + ":\\TEMP";
   // An existing TEMP folder is never touched: the probe goes inside it.
-  if (FolderExists(probe)) probe += "\\TEMP" + RandomText(100000, 10000);
+  if (DirExists(probe)) probe += "\\TEMP" + RandomText(100000, 10000);
   ForceDirectories(probe);
   WriteToFile(probe + "\\~aa.tmp", "aa");
   std::optional<double> free_bytes;
@@ -46,49 +26,51 @@ std::optional<double> MeasureDrive(char letter) {
 
 }  // namespace
 
-std::string TempFolder() {
-  TempFolders& folders = Folders();
-  if (!folders.temp) {
-    const std::string folder = setup::TempFolderName(TempDir(true), FileDosDate(ProgramFile()));
-    if (FolderExists(folder)) DeleteTree(folder, true);
+TempFolders::TempFolders(std::string own_path) : own_path_(std::move(own_path)) {}
+
+const std::string& TempFolders::TempFolder() {
+  if (!temp_) {
+    const std::string folder = setup::TempFolderName(TempDir(true), FileDosDate(own_path_));
+    if (DirExists(folder)) DeleteTree(folder, true);
     ForceDirectories(folder);
-    folders.temp = folder;
+    temp_ = folder;
   }
-  return *folders.temp;
+  return *temp_;
 }
 
-bool FindAlternativeTempDrive() {
-  TempFolders& folders = Folders();
-  if (!folders.alternative_searched) {
-    folders.alternative_searched = true;
+void TempFolders::DeleteTempFolder() {
+  if (temp_) DeleteTree(*temp_, true);
+}
+
+bool TempFolders::FindAlternativeTempDrive() {
+  if (!alternative_searched_) {
+    alternative_searched_ = true;
     const std::optional<double> free_bytes[3] = {MeasureDrive('C'), MeasureDrive('D'), MeasureDrive('E')};
     const std::string temp_path = TempDir(true);
     const char temp_drive = temp_path.empty() ? '\0' : temp_path[0];
     if (const std::optional<char> best = setup::AlternativeTempDrive(temp_drive, free_bytes)) {
       std::string base = std::string(1, *best) + ":\\TEMP";
-      if (FolderExists(base)) base += "\\TEMP";
-      folders.alternative_base = base;
+      if (DirExists(base)) base += "\\TEMP";
+      alternative_base_ = base;
     }
   }
-  return !folders.alternative_base.empty();
+  return !alternative_base_.empty();
 }
 
-std::string AlternativeTempFolder() {
-  TempFolders& folders = Folders();
-  if (folders.alternative.empty() && !folders.alternative_base.empty()) {
-    const std::string folder = folders.alternative_base + "_" + RandomText(100000, 10000);
-    if (FolderExists(folder)) DeleteTree(folder, true);
+const std::string& TempFolders::AlternativeTempFolder() {
+  if (alternative_.empty() && !alternative_base_.empty()) {
+    const std::string folder = alternative_base_ + "_" + RandomText(100000, 10000);
+    if (DirExists(folder)) DeleteTree(folder, true);
     ForceDirectories(folder);
-    folders.alternative = folder;
+    alternative_ = folder;
   }
-  return folders.alternative;
+  return alternative_;
 }
 
-void DeleteAlternativeTempFolder() {
-  TempFolders& folders = Folders();
-  if (!folders.alternative.empty()) DeleteTree(folders.alternative, true);
+void TempFolders::DeleteAlternativeTempFolder() {
+  if (!alternative_.empty()) DeleteTree(alternative_, true);
 }
 
 bool TempSpaceOK(const std::string& folder, const TGFileInfo& package) {
-  return package.RequiredSpace(folder) < DiskFreeBytes(folder) && FolderExists(folder);
+  return package.RequiredSpace(folder) < DiskFreeBytes(folder) && DirExists(folder);
 }

@@ -28,5 +28,3 @@ int64_t ParseSetupSize(std::string_view text);
 // The prompt with every "<SIZE>" replaced by the size in MB.
 std::string DownloadPromptText(std::string_view prompt, std::string_view setup_size);
 
-// The text that tells the web run the user declined (nothing is shown).
-inline constexpr const char* kDeclined = "!";

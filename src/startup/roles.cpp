@@ -1,14 +1,9 @@
 // Role choice of the stub.
 #include "startup/roles.h"
 
+#include "agent/x_copy_text.h"
 #include "util/path_ops.h"
 #include "util/string_ops.h"
-
-namespace {
-
-constexpr char kAgentClassPrefix[] = ".AutoUpdate.";
-
-}  // namespace
 
 bool ThisIs_Plain_AutoUpdate_Exe(const RoleFacts& facts) {
   return facts.agent_mode && SameTextTrimmed(facts.own_file_name, facts.agent_exe_name);
@@ -34,8 +29,4 @@ Role ChooseRole(const RoleFacts& facts) {
 std::string MainWindowClassName(bool agent_mode, std::string_view exe_path) {
   if (!agent_mode) return std::string(exe_path);
   return kAgentClassPrefix + FileBaseName(exe_path, false);
-}
-
-std::string XAgentWindowClassName(std::string_view agent_exe_name) {
-  return kAgentClassPrefix + FileBaseName("X_" + std::string(agent_exe_name), false);
 }

@@ -32,5 +32,3 @@ Role ChooseRole(const RoleFacts& facts);
 // Setup: the executable's full path; agent: ".AutoUpdate." + the file name
 // without its last extension.
 std::string MainWindowClassName(bool agent_mode, std::string_view exe_path);
-// The class of a running "X_" agent for the given agent file name.
-std::string XAgentWindowClassName(std::string_view agent_exe_name);

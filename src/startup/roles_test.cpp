@@ -45,7 +45,6 @@ TEST(Roles, WindowClassNames) {
   EXPECT_EQ(MainWindowClassName(false, "C:\\Down loads\\Setup.exe"), "C:\\Down loads\\Setup.exe");
   EXPECT_EQ(MainWindowClassName(true, "C:\\App\\MyAgent.v2.exe"), ".AutoUpdate.MyAgent.v2");
   EXPECT_EQ(MainWindowClassName(true, "C:\\App\\X_MyAgent.exe"), ".AutoUpdate.X_MyAgent");
-  EXPECT_EQ(XAgentWindowClassName("MyAgent.exe"), ".AutoUpdate.X_MyAgent");
 }
 
 TEST(SelfCopyText, BatchFileDeletesRetriesBoundedThenRemovesItself) {
@@ -66,8 +65,6 @@ TEST(SelfCopyText, BatchFileDeletesRetriesBoundedThenRemovesItself) {
             "DEL \"C:\\Temp\\_DEL_ME_.BAT\"\r\n");
   const std::string keep = SelfDeleteBatchText("C:\\X_A.exe", "C:\\T\\_DEL_ME_.BAT", false);
   EXPECT_EQ(keep.find("RD "), std::string::npos);
-  EXPECT_EQ(FolderOfFile("C:\\X_A.exe"), "C:\\");
-  EXPECT_EQ(FolderOfFile("\\\\server\\share\\a.exe"), "\\\\server\\share");
 }
 
 TEST(SelfCopyText, DiskSpanRelaunchNamesTheFirstPartAndTheOrigin) {
@@ -79,14 +76,6 @@ TEST(SelfCopyText, DiskSpanRelaunchNamesTheFirstPartAndTheOrigin) {
   EXPECT_EQ(RelaunchCommandLine(copy, "", "D:\\setup.exe"),
             "C:\\Temp\\SETUP_77\\Y_setup.exe /SpanCdLvl=2 /SpanDiskFName1=\"D:\\setup.exe.001\" "
             "/OriginExe=\"D:\\setup.exe\"");
-}
-
-TEST(SelfCopyText, AgentCopyCommandLine) {
-  const std::string x = XCopyPath("C:\\Program Files\\App\\MyAgent.exe");
-  EXPECT_EQ(x, "C:\\Program Files\\App\\X_MyAgent.exe");
-  EXPECT_EQ(XCopyCommandLine(x, "|a|b|", "30"), x + " /TRANSIENTx=|a|b| /SleepX=30");
-  EXPECT_EQ(XCopyCommandLine(x, "", "30"), x + " /SleepX=30");
-  EXPECT_EQ(XCopyCommandLine(x, "", ""), x);
 }
 
 }  // namespace

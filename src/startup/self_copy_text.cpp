@@ -4,14 +4,6 @@
 #include "util/path_ops.h"
 #include "util/string_ops.h"
 
-std::string FolderOfFile(std::string_view path) {
-  const size_t slash = path.find_last_of("\\/");
-  if (slash == std::string_view::npos) return "";
-  std::string folder(path.substr(0, slash));
-  if (folder.size() == 2 && folder[1] == ':') folder += '\\';
-  return folder;
-}
-
 std::string SelfDeleteBatchText(std::string_view exe_path, std::string_view batch_path, bool remove_folder) {
   const std::string exe = "\"" + std::string(exe_path) + "\"";
   const std::string tries = std::to_string(kSelfDeleteTries);
@@ -44,17 +36,4 @@ std::string RelaunchCommandLine(std::string_view copy_path, std::string_view tai
   const std::string switches =
       std::string(tail) + " /SpanCdLvl=2 /SpanDiskFName1=\"" + own + ".001\"" + " /OriginExe=\"" + own + "\"";
   return std::string(copy_path) + " " + Trim(switches);
-}
-
-std::string XCopyPath(std::string_view own_path) {
-  const std::string folder = FolderOfFile(own_path);
-  const std::string name = "X_" + FileNamePart(own_path);
-  return folder.empty() ? name : SetTrailingBackslash(folder, true) + name;
-}
-
-std::string XCopyCommandLine(std::string_view x_path, std::string_view transient, std::string_view delay) {
-  std::string line(x_path);
-  if (!transient.empty()) line += " /TRANSIENTx=" + std::string(transient);
-  if (!delay.empty()) line += " /SleepX=" + std::string(delay);
-  return line;
 }

@@ -4,12 +4,17 @@
 #include <windows.h>
 
 #include "agent/agent_timer.h"
+#include "agent/update_shortcuts.h"
+#include "agent/x_copy.h"
+#include "net/download_abort.h"
+#include "net/wininet_binding.h"
 #include "package/file_info.h"
+#include "package/run_context.h"
 #include "package/setup_run.h"
 #include "package/temp_folder.h"
-#include "startup/main_window.h"
 #include "startup/roles.h"
 #include "startup/self_removal.h"
+#include "ui/main_window.h"
 #include "util/agent_log.h"
 #include "util/command_line.h"
 #include "util/files.h"
@@ -21,47 +26,56 @@ namespace {
 
 const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }
 
-RoleFacts OwnRoleFacts() {
-  const TGFileInfo& own = OwnPackage();
+RoleFacts OwnRoleFacts(const StubRun& stub) {
   RoleFacts facts;
-  facts.agent_mode = own.AgentMode();
-  facts.own_file_name = FileNamePart(ProgramFile());
-  facts.agent_exe_name = own.AgentExeName();
-  facts.disk_span_relaunch = own.DiskSpanRelaunch();
-  facts.span_cd_level = SwitchInt64(OwnCommandLineTail(), "/SpanCdLvl=", 1);
+  facts.agent_mode = stub.own.AgentMode();
+  facts.own_file_name = FileNamePart(stub.own_path);
+  facts.agent_exe_name = stub.own.AgentExeName();
+  facts.disk_span_relaunch = stub.own.DiskSpanRelaunch();
+  facts.span_cd_level = SwitchInt64(stub.command_tail, "/SpanCdLvl=", 1);
   return facts;
 }
 
-void RunOwnMainWindow(const std::string& class_name) {
-  const TGFileInfo& own = OwnPackage();
+// The main window of the setup role or of the agent, with the run it drives.
+void RunOwnMainWindow(StubRun& stub, const std::string& class_name) {
+  const TGFileInfo& own = stub.own;
+  TempFolders folders(stub.own_path);
+  RunContext run{own, stub.own_path, stub.command_tail, folders};
+  // An update replaces the installation's shortcuts as its INFO file asks.
+  UpdateShortcuts shortcuts(own, ProgramDir(true));
+  run.before_engine = [&shortcuts] { shortcuts.Read(); };
+  run.after_completion = [&shortcuts] { shortcuts.RemoveAsAsked(); };
+
   MainWindowSettings settings;
   settings.class_name = class_name;
   settings.title = own.LangString("s0", "Dunvex Installation Suite");
   settings.charset = own.Charset();
   settings.font_name = own.FontName();
   settings.font_size = own.FontSize();
+  settings.on_close = CloseMainWindow;
+  settings.on_destroy = [&folders] {
+    SetDownloadAbort(true);
+    folders.DeleteTempFolder();
+  };
   if (own.AgentMode())
-    settings.on_timer = AgentTimerTick;
+    settings.on_timer = [&run] { AgentTimerTick(*run.window); };
   else
-    settings.on_timer = [] { StartSetupMode(MainWindow().window); };
-  settings.on_destroy = [] { DeleteTree(TempFolder(), true); };
-  RunMainWindow(settings);
+    settings.on_timer = [&run] { StartSetupMode(run); };
+  MainWindow window(settings);
+  run.window = &window;
+  window.Run();
+  SetDownloadAbort(true);
+  FreeInternetLibrary();
+  stub.exit_code = run.exit_code;
 }
 
 }  // namespace
 
-const TGFileInfo& OwnPackage() {
-  static const TGFileInfo info(ProgramFile());
-  return info;
-}
-
-std::string OwnCommandLineTail() { return CommandLineTail(::GetCommandLineA(), ProgramFile()); }
-
-void DoRunStubWin() {
+void DoRunStubWin(StubRun& stub) {
   WriteAgentLog("DoRunStubWin() --- Start");
-  const RoleFacts facts = OwnRoleFacts();
-  const std::string class_name = MainWindowClassName(facts.agent_mode, ProgramFile());
-  const bool x_running_at_start = X_ExeIsRunning();
+  const RoleFacts facts = OwnRoleFacts(stub);
+  const std::string class_name = MainWindowClassName(facts.agent_mode, stub.own_path);
+  const bool x_running_at_start = X_ExeIsRunning(stub.own.AgentExeName());
   WriteAgentLog(std::string("X_ExeIsRunning=") + TrueFalse(x_running_at_start));
   WriteAgentLog(std::string("ThisIs_Plain_AutoUpdate_Exe=") + TrueFalse(ThisIs_Plain_AutoUpdate_Exe(facts)));
   WriteAgentLog(std::string("ThisIs_X_AutoUpdate_Exe=") + TrueFalse(ThisIs_X_AutoUpdate_Exe(facts)));
@@ -69,19 +83,21 @@ void DoRunStubWin() {
   if (::FindWindowA(class_name.c_str(), nullptr) == nullptr) {
     switch (ChooseRole(facts)) {
       case Role::kPlainAgent:
-        CreateAndRun_X_Exe();
+        CreateAndRun_X_Exe(stub.own, stub.own_path, stub.command_tail);
         break;
       case Role::kXAgent:
         WriteAgentLog("WinMain");
-        RunOwnMainWindow(class_name);
+        RunOwnMainWindow(stub, class_name);
         WriteAgentLog("DeleteMySelf");
         DeleteMySelf(false);
         break;
-      case Role::kDiskSpanStarter:
-        RelaunchFromTempCopy();
+      case Role::kDiskSpanStarter: {
+        TempFolders folders(stub.own_path);
+        RelaunchFromTempCopy(stub.own_path, stub.command_tail, folders);
         break;
+      }
       case Role::kSetup:
-        RunOwnMainWindow(class_name);
+        RunOwnMainWindow(stub, class_name);
         if (IsDiskSpanCopy(facts)) DeleteMySelf(true);
         break;
     }
@@ -94,19 +110,24 @@ int StubMain() {
   const std::string own_path = ProgramFile();
   Trace(TracePid() + " ==== STUB START ====> " + command_line + "<");
   Trace(TracePid() + " ==== Version=" + FileVersionText(""));
-  const TGFileInfo& own = OwnPackage();
-  SetAgentLogEnabled(own.AgentMode() && own.AgentLog());
-  if (ThisIs_X_AutoUpdate_Exe(OwnRoleFacts())) SetAgentLogPrefix(" X ");
-  WriteAgentLog("");
-  WriteAgentLog("");
-  WriteAgentLog("=== START === " + own_path);
-  WriteAgentLog("CommandLine=" + command_line);
-  WriteAgentLog("Agent Version=" + FileVersionText(""));
-  Trace(TracePid() + " ==== ThisIs_AutoUpdateProg=" + TrueFalse(own.AgentMode()));
-  DoRunStubWin();
+  uint32_t exit_code = 0;
+  {
+    const TGFileInfo own(own_path);
+    StubRun stub{own, own_path, CommandLineTail(command_line, own_path)};
+    SetAgentLogEnabled(own.AgentMode() && own.AgentLog());
+    if (ThisIs_X_AutoUpdate_Exe(OwnRoleFacts(stub))) SetAgentLogPrefix(" X ");
+    WriteAgentLog("");
+    WriteAgentLog("");
+    WriteAgentLog("=== START === " + own_path);
+    WriteAgentLog("CommandLine=" + command_line);
+    WriteAgentLog("Agent Version=" + FileVersionText(""));
+    Trace(TracePid() + " ==== ThisIs_AutoUpdateProg=" + TrueFalse(own.AgentMode()));
+    DoRunStubWin(stub);
+    exit_code = stub.exit_code;
+  }  // the own package is released before the end trace
   Trace(TracePid() + " ==== STUB END ====> " + command_line + "<");
   Trace("");
   WriteAgentLog("=== EXIT === " + own_path);
   WriteAgentLog("");
-  return static_cast<int>(EngineExitCode());
+  return static_cast<int>(exit_code);
 }

@@ -9,7 +9,6 @@
 
 #include "ui/message_box_rules.h"
 #include "ui/rich_label.h"
-#include "ui/screen.h"
 #include "ui/window_class.h"
 #include "util/autoplay.h"
 #include "util/delimited_list.h"
@@ -22,6 +21,9 @@ namespace {
 constexpr char kBoxClass[] = "DMsgBox";
 constexpr COLORREF kBandColour = RGB(0, 78, 152);
 
+// The font every box of the process uses: a process-wide setting, made by
+// the setup role from its package when its window is created and by the
+// agent from its settings file at every tick (SetMsgBoxFont).
 struct FontSettings {
   std::string face = "Tahoma";
   int size = 8;
@@ -39,7 +41,7 @@ struct BoxState {
   HWND owner = nullptr;
   HWND box = nullptr;
   HWND label = nullptr;
-  HFONT font = nullptr;
+  HFONT font = nullptr;  // owned by ShowMessageBox
   int result = 0;
   bool done = false;
   HICON icon = nullptr;
@@ -129,9 +131,8 @@ void PaintBox(HWND window) {
   ::FillRect(dc, &strip, ::GetSysColorBrush(COLOR_BTNFACE));
 
   const RECT band{0, 0, 54, ch - 37};
-  HBRUSH band_brush = ::CreateSolidBrush(kBandColour);
-  ::FillRect(dc, &band, band_brush);
-  ::DeleteObject(band_brush);
+  const BrushHandle band_brush(::CreateSolidBrush(kBandColour));
+  ::FillRect(dc, &band, band_brush.Get());
   if (g_box.icon != nullptr) ::DrawIcon(dc, 11, 20, g_box.icon);
   ::EndPaint(window, &paint);
 }
@@ -163,8 +164,6 @@ LRESULT CALLBACK BoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
       }
       break;
     case WM_DESTROY:
-      if (g_box.font != nullptr) ::DeleteObject(g_box.font);
-      g_box.font = nullptr;
       g_box.done = true;
       return 1;
     default:
@@ -233,9 +232,11 @@ int ShowMessageBox(HWND parent, const std::string& text, const std::string& titl
   g_box.result = 0;
 
   const FontSettings& font = Font();
-  g_box.font = ::CreateFontA(-::MulDiv(font.size, ScreenPixelsPerInch(), 72), 0, 0, 0, 0, FALSE, FALSE, FALSE,
-                             static_cast<DWORD>(font.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                             DEFAULT_QUALITY, FF_SWISS, font.face.c_str());
+  // Outlives the box's windows, which use it until they are gone.
+  const FontHandle box_font(::CreateFontA(-PointsToPixels(font.size), 0, 0, 0, 0, FALSE, FALSE, FALSE,
+                                          static_cast<DWORD>(font.charset), OUT_DEFAULT_PRECIS,
+                                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, font.face.c_str()));
+  g_box.font = box_font.Get();
   const LibraryHandle box_reference(LoadRichEditLibrary());
 
   const HINSTANCE instance = ::GetModuleHandleA(nullptr);
@@ -246,8 +247,6 @@ int ShowMessageBox(HWND parent, const std::string& text, const std::string& titl
                                 instance, nullptr);
   if (g_box.box == nullptr) {
     if (g_box.owner != nullptr) ::EnableWindow(g_box.owner, TRUE);
-    if (g_box.font != nullptr) ::DeleteObject(g_box.font);
-    g_box.font = nullptr;
     ::UnregisterClassA(kBoxClass, instance);
     return 0;
   }

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "ui/rich_label.h"
-#include "ui/window_test_driver.h"
+#include "box_driver.h"
 #include "util/autoplay.h"
 
 namespace {
@@ -438,7 +438,7 @@ TEST(RichEditLibraryTest, LoadedFromTheSystemFolderNotBesideTheProgram) {
                              static_cast<int>(length)),
             CSTR_EQUAL)
       << path;
-  EXPECT_EQ(::GetProcAddress(module, "PlantedRichEditMarker"), nullptr);
+  EXPECT_EQ(::GetProcAddress(module, "PlantedLibraryMarker"), nullptr);
   ::FreeLibrary(module);
 }
 

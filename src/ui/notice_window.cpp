@@ -7,9 +7,10 @@
 #include <shellapi.h>
 
 #include "ui/rich_label.h"
-#include "util/string_ops.h"
-#include "ui/screen.h"
 #include "ui/window_class.h"
+#include "util/string_ops.h"
+#include "util/system_info.h"
+#include "util/win32_handle.h"
 
 namespace {
 
@@ -34,9 +35,9 @@ void OpenAddress(const std::string& address) {
   ::ShellExecuteA(::GetDesktopWindow(), nullptr, address.c_str(), nullptr, nullptr, SW_SHOW);
 }
 
-HFONT MakeFont(int height, int charset, const std::string& face) {
-  return ::CreateFontA(height, 0, 0, 0, 0, FALSE, FALSE, FALSE, static_cast<DWORD>(charset),
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, face.c_str());
+FontHandle MakeFont(int height, int charset, const std::string& face) {
+  return FontHandle(::CreateFontA(height, 0, 0, 0, 0, FALSE, FALSE, FALSE, static_cast<DWORD>(charset),
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, face.c_str()));
 }
 
 bool HasButtonStrip() { return !g_notice.address.empty(); }
@@ -96,11 +97,11 @@ void RunNotice(HWND owner, const std::string& caption, const std::string& button
                int charset) {
   KeepRichEditLoaded();
 
-  HFONT button_font = MakeFont(-::MulDiv(size, ScreenPixelsPerInch(), 72), charset, face);
+  const FontHandle button_font = MakeFont(-PointsToPixels(size), charset, face);
   // The publisher's notices were written for Verdana; a face chosen on purpose
   // (anything but the default Tahoma) is honoured.
   const std::string text_face = (!face.empty() && face != "Tahoma") ? face : "Verdana";
-  HFONT text_font = MakeFont(15, charset, text_face);
+  const FontHandle text_font = MakeFont(15, charset, text_face);
 
   const HINSTANCE instance = ::GetModuleHandleA(nullptr);
   RegisterShowingClass(kNoticeClass, NoticeProc);
@@ -121,7 +122,7 @@ void RunNotice(HWND owner, const std::string& caption, const std::string& button
         0, "RICHEDIT", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_WANTRETURN,
         kTextLeft, 0, client.right - kTextLeft, text_height, g_notice.window, nullptr, instance, nullptr);
     ::SendMessageA(g_notice.text, EM_SETEVENTMASK, 0, ENM_REQUESTRESIZE);
-    ::SendMessageA(g_notice.text, WM_SETFONT, reinterpret_cast<WPARAM>(text_font), FALSE);
+    ::SendMessageA(g_notice.text, WM_SETFONT, reinterpret_cast<WPARAM>(text_font.Get()), FALSE);
     ::SendMessageA(g_notice.text, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(::GetSysColor(COLOR_WINDOW)));
     ::SendMessageA(g_notice.text, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(body.c_str()));
 
@@ -130,7 +131,7 @@ void RunNotice(HWND owner, const std::string& caption, const std::string& button
           ::CreateWindowExA(0, "Button", button_caption.c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
                             (client.right - kButtonWidth) / 2, client.bottom - 33, kButtonWidth,
                             kButtonHeight, g_notice.window, nullptr, instance, nullptr);
-      ::SendMessageA(g_notice.button, WM_SETFONT, reinterpret_cast<WPARAM>(button_font), TRUE);
+      ::SendMessageA(g_notice.button, WM_SETFONT, reinterpret_cast<WPARAM>(button_font.Get()), TRUE);
       ::SetFocus(g_notice.button);
       ::SetActiveWindow(g_notice.button);
       ::SendMessageA(g_notice.button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
@@ -146,8 +147,6 @@ void RunNotice(HWND owner, const std::string& caption, const std::string& button
   }
   ::UnregisterClassA(kNoticeClass, instance);
   g_notice.window = g_notice.text = g_notice.button = nullptr;
-  ::DeleteObject(button_font);
-  ::DeleteObject(text_font);
 }
 
 }  // namespace

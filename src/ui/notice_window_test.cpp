@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "ui/window_test_driver.h"
+#include "box_driver.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "util/file_writer.h"
 #include "util/message_pump.h"
 #include "util/path_ops.h"
 #include "util/string_ops.h"
@@ -23,11 +24,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr uint64_t kMaxIoPiece = 0x40000000;
 
 DWORD AttributesOf(const std::string& path) { return ::GetFileAttributesA(path.c_str()); }
-
-bool DirExists(const std::string& path) {
-  const DWORD attributes = AttributesOf(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // Calls visit(entry) for each match of the pattern until it returns false.
 template <typename Visit>
@@ -52,20 +48,6 @@ bool IsWalkedFolder(const WIN32_FIND_DATAA& entry) {
 
 std::string WithBackslash(const std::string& folder) {
   return SetTrailingBackslash(folder, true, IsSystemLeadByte);
-}
-
-uint64_t WriteSome(HANDLE file, const char* data, uint64_t count) {
-  DWORD wrote = 0;
-  if (!::WriteFile(file, data, static_cast<DWORD>(std::min(count, kMaxIoPiece)), &wrote, nullptr)) return 0;
-  return wrote;
-}
-
-FileHandle OpenForAppend(const std::string& path) {
-  FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  // Writing at the start would overwrite what the caller meant to keep.
-  if (file && FileSeek64(file.Get(), FILE_END, 0) == kFailed) file.Reset();
-  return file;
 }
 
 using DiskFreeSpaceExQuery = BOOL(WINAPI*)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
@@ -123,6 +105,12 @@ std::string HandleText(HANDLE handle) { return std::to_string(reinterpret_cast<i
 }  // namespace
 
 bool IsSystemLeadByte(unsigned char c) { return ::IsDBCSLeadByte(c) != FALSE; }
+
+bool DirExists(const std::string& path) {
+  if (path.empty()) return false;
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 bool FileExists(const std::string& path) {
   const DWORD attributes = AttributesOf(path);
@@ -206,29 +194,19 @@ std::string ReadFileText(const std::string& path, uint64_t max_length) {
 }
 
 bool WriteToFile(const std::string& path, const std::string& content, uint32_t dos_date, bool append) {
-  const FileHandle file =
-      append ? OpenForAppend(path)
-             : FileHandle(::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  const uint64_t done = WriteInChunks(content.size(), [&](uint64_t offset, uint64_t count) {
-    return WriteSome(file.Get(), content.data() + offset, count);
+  FileWriter file(path, append ? FileWriter::Mode::kAppend : FileWriter::Mode::kCreate, append);
+  if (!file.IsOpen()) return false;
+  const uint64_t done = WriteInChunks(content.size(), [&](uint64_t offset, uint64_t count) -> uint64_t {
+    return file.Append(content.data() + offset, static_cast<size_t>(count)) ? count : 0;
   });
   const bool complete = done == content.size();
-  if (complete && dos_date != 0) SetFileDosDate(file.Get(), dos_date);
+  if (complete) file.SetDosDate(dos_date);
   return complete;
 }
 
 bool AppendToFile(const std::string& path, const std::string& content) {
-  const FileHandle file = OpenForAppend(path);
-  if (!file) return false;
-  uint64_t done = 0;
-  while (done < content.size()) {
-    const uint64_t wrote = WriteSome(file.Get(), content.data() + done, content.size() - done);
-    if (wrote == 0) break;
-    done += wrote;
-  }
-  return done == content.size();
+  FileWriter file(path, FileWriter::Mode::kAppend, true);
+  return file.Append(content);
 }
 
 double DiskFreeBytes(const std::string& path) {

@@ -10,6 +10,14 @@ std::string FileNamePart(std::string_view path) {
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
+std::string FolderOfFile(std::string_view path) {
+  const size_t slash = path.find_last_of("\\/");
+  if (slash == std::string_view::npos) return "";
+  std::string folder(path.substr(0, slash));
+  if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+  return folder;
+}
+
 std::string FileBaseName(std::string_view path, bool all_extensions) {
   std::string name = FileNamePart(path);
   const size_t dot = all_extensions ? name.find('.') : name.rfind('.');

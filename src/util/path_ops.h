@@ -15,6 +15,9 @@ inline bool NeverLeadByte(unsigned char) { return false; }
 
 // The file name without its folder (after the last '\', '/' or ':').
 std::string FileNamePart(std::string_view path);
+// The folder of a file path without a trailing backslash; a drive root keeps
+// its backslash ("C:\"). Empty when the path has no folder.
+std::string FolderOfFile(std::string_view path);
 // The file name without folder and without its last extension, or without
 // every extension from the first dot when `all_extensions` is set.
 std::string FileBaseName(std::string_view path, bool all_extensions);

@@ -71,6 +71,13 @@ TEST(FileBaseNameTest, DropsFolderAndLastOrAllExtensions) {
   for (const auto& c : cases) EXPECT_EQ(FileBaseName(c.path, c.all), c.expected) << c.path << " " << c.all;
 }
 
+TEST(FolderOfFileTest, KeepsTheRootsBackslashOnly) {
+  EXPECT_EQ(FolderOfFile("C:\\X_A.exe"), "C:\\");
+  EXPECT_EQ(FolderOfFile("\\\\server\\share\\a.exe"), "\\\\server\\share");
+  EXPECT_EQ(FolderOfFile("C:\\Program Files\\App\\a.exe"), "C:\\Program Files\\App");
+  EXPECT_EQ(FolderOfFile("a.exe"), "");
+}
+
 TEST(VolumeRootOfTest, KeepsFirstFolderOrFallsBackToDriveRoot) {
   struct Case {
     std::string path;

@@ -1,5 +1,5 @@
-// Owning wrappers for Win32 handles: every handle the stub opens is closed on
-// every path out of the scope that opened it.
+// Owning wrappers for Win32 handles and GDI objects: every handle the stub
+// opens is closed on every path out of the scope that opened it.
 #pragma once
 
 #include <windows.h>
@@ -63,8 +63,19 @@ struct RegKeyTraits {
   static void Close(Handle h) { ::RegCloseKey(h); }
 };
 
+// Fonts, brushes and other GDI objects; the object must no longer be selected
+// into a device context when it goes.
+template <typename GdiHandle>
+struct GdiObjectTraits {
+  using Handle = GdiHandle;
+  static Handle Invalid() { return nullptr; }
+  static void Close(Handle h) { ::DeleteObject(h); }
+};
+
 using FileHandle = UniqueHandle<FileHandleTraits>;
 using KernelHandle = UniqueHandle<KernelHandleTraits>;
 using FindHandle = UniqueHandle<FindHandleTraits>;
 using LibraryHandle = UniqueHandle<LibraryHandleTraits>;
 using RegKey = UniqueHandle<RegKeyTraits>;
+using FontHandle = UniqueHandle<GdiObjectTraits<HFONT>>;
+using BrushHandle = UniqueHandle<GdiObjectTraits<HBRUSH>>;

@@ -16,7 +16,7 @@
 #include "net/download_rules.h"
 #include "net/error_page.h"
 #include "net/inet_http.h"
-#include "startup/main_window.h"
+#include "ui/main_window.h"
 #include "ui/progress_bar.h"
 #include "util/system_text.h"
 #include "web_fixture.h"
@@ -94,7 +94,7 @@ Download Fetch(const std::string& url, const std::string& target, TProgBar* bar 
                HWND window = nullptr) {
   Download d;
   SetDownloadAbort(false);
-  HTTP_DownloadFile_Incremental(window, url, target, d.content, bar, d.error);
+  d.error = HTTP_DownloadFile_Incremental(window, url, target, d.content, bar).text();
   return d;
 }
 
@@ -251,6 +251,8 @@ TEST_F(HttpDownload, ClosingTheMainWindowAbortsTheDownload) {
   MainWindowSettings settings;
   settings.class_name = "Z:\\dunvex\\download test.exe";
   settings.title = "Download test";
+  settings.on_close = CloseMainWindow;
+  MainWindow* main = nullptr;
   bool started = false;
   settings.on_timer = [&] {
     if (started) return;
@@ -258,16 +260,18 @@ TEST_F(HttpDownload, ClosingTheMainWindowAbortsTheDownload) {
     RecordingBar recording;
     recording.on_step = [&](int step) {
       if (step == 3) {
-        shown = ::IsWindowVisible(MainWindow().window) != FALSE;
-        ::PostMessageA(MainWindow().window, WM_CLOSE, 0, 0);
+        shown = ::IsWindowVisible(main->Handle()) != FALSE;
+        ::PostMessageA(main->Handle(), WM_CLOSE, 0, 0);
       }
     };
-    d = Fetch(Url("/slow/big.bin"), target.string(), &recording.bar, MainWindow().window);
-    window_alive_after = ::IsWindow(MainWindow().window) != FALSE;
-    DestroyMainWindow();
+    d = Fetch(Url("/slow/big.bin"), target.string(), &recording.bar, main->Handle());
+    window_alive_after = ::IsWindow(main->Handle()) != FALSE;
+    main->DestroyMainWindow();
   };
+  MainWindow window(settings);
+  main = &window;
   const UINT_PTR guard = ::SetTimer(nullptr, 0, 60000, EndStuckRun);
-  RunMainWindow(settings);
+  window.Run();
   ::KillTimer(nullptr, guard);
   MSG quit;
   while (::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {

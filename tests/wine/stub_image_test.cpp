@@ -10,7 +10,7 @@
 #include "package/checksum.h"
 #include "package/file_info.h"
 #include "package_writer.h"
-#include "util/file_source_win32.h"
+#include "package/file_source_win32.h"
 #include "wine_paths.h"
 
 namespace {

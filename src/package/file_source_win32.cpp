@@ -1,5 +1,5 @@
 // Win32 implementation of ByteSource.
-#include "util/file_source_win32.h"
+#include "package/file_source_win32.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,11 +1,10 @@
 // The main window under Wine: class, size and centring, the layout for left-
 // to-right and right-to-left charsets, the timer, the two-step close, the
 // private messages and the AutoPlay answer.
-#include "startup/main_window.h"
+#include "ui/main_window.h"
 
 #include <gtest/gtest.h>
 
-#include "net/download_abort.h"
 #include "util/autoplay.h"
 
 namespace {
@@ -20,15 +19,19 @@ RECT ClientRectOf(HWND child) {
 void CALLBACK EndStuckRun(HWND, UINT, UINT_PTR, DWORD) { ::PostQuitMessage(1); }
 
 // Runs the main window; `checks` runs on its first timer tick.
-void RunWithFirstTick(MainWindowSettings settings, const std::function<void(HWND)>& checks, int* destroyed) {
+void RunWithFirstTick(MainWindowSettings settings, const std::function<void(MainWindow&)>& checks,
+                      int* destroyed) {
   int ticks = 0;
+  MainWindow* window = nullptr;
   settings.on_timer = [&] {
-    if (++ticks == 1) checks(MainWindow().window);
+    if (++ticks == 1) checks(*window);
   };
   settings.on_destroy = [destroyed] { ++*destroyed; };
+  MainWindow main_window(settings);
+  window = &main_window;
   // A safety net: the run must end on its own well before this.
   UINT_PTR guard = ::SetTimer(nullptr, 0, 20000, EndStuckRun);
-  RunMainWindow(settings);
+  main_window.Run();
   ::KillTimer(nullptr, guard);
   // The loop ends on its flag; the quit message it posted is still queued.
   MSG quit;
@@ -47,15 +50,19 @@ TEST(MainWindow, LayoutCentringAndTwoStepClose) {
   } cases[] = {{0, 70, 416}, {177, 122, 70}, {178, 122, 70}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.charset);
-    SetDownloadAbort(false);
     MainWindowSettings settings;
     settings.class_name = "Z:\\setups\\Example Setup.exe";
     settings.title = "Example Setup";
     settings.charset = c.charset;
+    // The role's close rule: the first request is refused, a later one
+    // closes.
+    int close_requests = 0;
+    settings.on_close = [&close_requests] { return ++close_requests > 1; };
     int destroyed = 0;
     RunWithFirstTick(
         settings,
-        [&](HWND window) {
+        [&](MainWindow& main) {
+          const HWND window = main.Handle();
           char name[256] = {};
           ::GetClassNameA(window, name, sizeof name);
           EXPECT_STREQ(name, "Z:\\setups\\Example Setup.exe");
@@ -67,8 +74,8 @@ TEST(MainWindow, LayoutCentringAndTwoStepClose) {
           EXPECT_EQ(r.bottom - r.top, 110);
           EXPECT_EQ(r.left, work.left + (work.right - work.left - 492) / 2);
           EXPECT_EQ(r.top, work.top + (work.bottom - work.top - 110) / 2);
-          const MainWindowHandles& h = MainWindow();
-          const RECT label = ClientRectOf(h.label), bar = ClientRectOf(h.main_bar), busy = ClientRectOf(h.busy_bar);
+          const RECT label = ClientRectOf(main.Label()), bar = ClientRectOf(main.MainBar()),
+                     busy = ClientRectOf(main.BusyBar());
           EXPECT_EQ(label.left, c.label_x);
           EXPECT_EQ(label.top, 20);
           EXPECT_EQ(label.right - label.left, 340);
@@ -77,13 +84,13 @@ TEST(MainWindow, LayoutCentringAndTwoStepClose) {
           EXPECT_EQ(bar.right - bar.left, 392);
           EXPECT_EQ(busy.left, c.busy_x);
           EXPECT_EQ(busy.right - busy.left, 46);
-          EXPECT_FALSE(::IsWindowVisible(h.busy_bar) && ::IsWindowVisible(window));
-          EXPECT_FALSE(::GetWindowLongPtrA(h.busy_bar, GWL_STYLE) & WS_VISIBLE);
+          EXPECT_FALSE(::IsWindowVisible(main.BusyBar()) && ::IsWindowVisible(window));
+          EXPECT_FALSE(::GetWindowLongPtrA(main.BusyBar(), GWL_STYLE) & WS_VISIBLE);
 
-          // The first close only asks a download to stop; the second closes.
+          // A refused close keeps the window; the next one closes it.
           ::SendMessageA(window, WM_CLOSE, 0, 0);
           EXPECT_TRUE(::IsWindow(window));
-          EXPECT_TRUE(DownloadAbortRequested());
+          EXPECT_EQ(close_requests, 1);
           EXPECT_EQ(destroyed, 0);
           ::SendMessageA(window, WM_CLOSE, 0, 0);
           EXPECT_FALSE(::IsWindow(window));
@@ -105,7 +112,8 @@ TEST(MainWindow, PrivateMessagesAutoPlayAndLabel) {
   int destroyed = 0;
   RunWithFirstTick(
       settings,
-      [&](HWND window) {
+      [&](MainWindow& main) {
+        const HWND window = main.Handle();
         EXPECT_EQ(::SendMessageA(window, 1125, 0, 21), 42);
         ::SendMessageA(window, 1123, 0, 0);
         EXPECT_EQ(received, (std::vector<UINT>{1125, 1123}));
@@ -117,18 +125,22 @@ TEST(MainWindow, PrivateMessagesAutoPlayAndLabel) {
         EXPECT_EQ(::SendMessageA(window, autoplay, 0, 0), 1);
         SetAutoPlayCancel(false);
 
-        HWND label = MainWindow().label;
-        SetProgressLabel(label, "Extracting Files...", "Tahoma", 177, 8);
+        HWND label = main.Label();
+        main.SetProgressLabel("Extracting Files...", "Tahoma", 177, 8);
         EXPECT_TRUE(::GetWindowLongPtrA(label, GWL_EXSTYLE) & WS_EX_RTLREADING);
         EXPECT_EQ(::GetWindowLongPtrA(label, GWL_STYLE) & SS_RIGHT, SS_RIGHT);
         char text[64] = {};
         ::GetWindowTextA(label, text, sizeof text);
         EXPECT_STREQ(text, "Extracting Files...");
-        SetProgressLabel(label, "x", "Tahoma", 0, 8);
+        // Every label gets a font of its own; the one it replaces goes.
+        const auto font = reinterpret_cast<HFONT>(::SendMessageA(label, WM_GETFONT, 0, 0));
+        main.SetProgressLabel("x", "Tahoma", 0, 8);
         EXPECT_FALSE(::GetWindowLongPtrA(label, GWL_EXSTYLE) & WS_EX_RTLREADING);
+        EXPECT_NE(reinterpret_cast<HFONT>(::SendMessageA(label, WM_GETFONT, 0, 0)), font);
+        LOGFONTA gone{};
+        EXPECT_EQ(::GetObjectA(font, sizeof gone, &gone), 0) << "the replaced font was not deleted";
 
-        SetDownloadAbort(true);  // no download runs: one close ends the run
-        ::PostMessageA(window, WM_CLOSE, 0, 0);
+        ::PostMessageA(window, WM_CLOSE, 0, 0);  // no close rule: one close ends the run
       },
       &destroyed);
   EXPECT_EQ(destroyed, 1);

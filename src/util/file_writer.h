@@ -1,0 +1,40 @@
+// Writing a file through a handle kept open: downloads, extraction and the
+// whole-file writers all go through it, so that every writer shares one way
+// of creating, appending, dating and failing.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "util/win32_handle.h"
+
+class FileWriter {
+ public:
+  enum class Mode {
+    kAppend,  // open the file, creating it when missing, and write at its end
+    kCreate,  // create the file, replacing one that is there
+  };
+
+  FileWriter() = default;
+  // Others may read the file while it is written; with `share_write` they
+  // may write too.
+  FileWriter(const std::string& path, Mode mode, bool share_write = false);
+
+  bool IsOpen() const { return file_.Valid(); }
+  // The file was there before this writer opened it.
+  bool Existed() const { return existed_; }
+  // True when every byte was written; large writes go in pieces.
+  bool Append(const void* data, size_t size);
+  bool Append(const std::string& text) { return Append(text.data(), text.size()); }
+  // Sets the last-write time (a packed DOS date and time; 0 leaves it).
+  bool SetDosDate(uint32_t dos_date);
+  void Close() { file_.Reset(); }
+  HANDLE Handle() const { return file_.Get(); }
+
+ private:
+  FileHandle file_;
+  bool existed_ = false;
+};
