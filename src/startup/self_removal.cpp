@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "agent/process_search.h"
+#include "agent/process_analyser.h"
 #include "package/file_info.h"
 #include "package/temp_folder.h"
 #include "startup/roles.h"
