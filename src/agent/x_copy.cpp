@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "agent/process_search.h"
+#include "agent/process_analyser.h"
 #include "agent/x_copy_text.h"
 #include "package/file_info.h"
 #include "util/agent_log.h"

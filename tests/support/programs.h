@@ -52,6 +52,7 @@ class Program {
     ::CloseHandle(process_.hProcess);
   }
   bool Started() const { return started_; }
+  DWORD Id() const { return process_.dwProcessId; }
   // The exit code, or -1 when the program has not ended in time.
   long Wait(DWORD milliseconds = 60000) {
     if (::WaitForSingleObject(process_.hProcess, milliseconds) != WAIT_OBJECT_0) return -1;
