@@ -24,11 +24,6 @@ constexpr uint64_t kMaxIoPiece = 0x40000000;
 
 DWORD AttributesOf(const std::string& path) { return ::GetFileAttributesA(path.c_str()); }
 
-bool DirExists(const std::string& path) {
-  const DWORD attributes = AttributesOf(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // Calls visit(entry) for each match of the pattern until it returns false.
 template <typename Visit>
 void ForEachEntry(const std::string& pattern, Visit visit) {
@@ -123,6 +118,12 @@ std::string HandleText(HANDLE handle) { return std::to_string(reinterpret_cast<i
 }  // namespace
 
 bool IsSystemLeadByte(unsigned char c) { return ::IsDBCSLeadByte(c) != FALSE; }
+
+bool DirExists(const std::string& path) {
+  if (path.empty()) return false;
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 bool FileExists(const std::string& path) {
   const DWORD attributes = AttributesOf(path);

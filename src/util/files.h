@@ -15,6 +15,8 @@ bool IsSystemLeadByte(unsigned char c);
 
 // True when `path` names a file, not a folder.
 bool FileExists(const std::string& path);
+// True when `path` names a folder; false for the empty text.
+bool DirExists(const std::string& path);
 // Creates the folder and every missing folder above it; true when the folder
 // exists afterwards.
 bool ForceDirectories(const std::string& folder);
