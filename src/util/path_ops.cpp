@@ -5,6 +5,18 @@
 
 #include "util/string_ops.h"
 
+size_t LastBackslash(std::string_view path, LeadBytePredicate is_lead_byte) {
+  size_t last = std::string_view::npos;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (is_lead_byte(static_cast<unsigned char>(path[i]))) {
+      ++i;
+    } else if (path[i] == '\\') {
+      last = i;
+    }
+  }
+  return last;
+}
+
 std::string FileNamePart(std::string_view path) {
   const size_t cut = path.find_last_of("\\/:");
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
