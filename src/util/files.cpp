@@ -78,20 +78,6 @@ std::string SearchDrives(int drive_type, Search search) {
   return {};
 }
 
-// Position of the last backslash that is not the trail byte of a double-byte
-// character; npos when there is none.
-size_t LastBackslash(std::string_view path) {
-  size_t last = std::string_view::npos;
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (IsSystemLeadByte(static_cast<unsigned char>(path[i]))) {
-      ++i;
-    } else if (path[i] == '\\') {
-      last = i;
-    }
-  }
-  return last;
-}
-
 template <typename Read>
 std::string SystemFolder(bool add, Read read) {
   char buffer[261] = {};
@@ -121,7 +107,7 @@ bool ForceDirectories(const std::string& folder) {
   const std::string path = SetTrailingBackslash(folder, false, IsSystemLeadByte);
   if (path.empty()) return false;
   if (DirExists(path)) return true;
-  const size_t cut = LastBackslash(path);
+  const size_t cut = LastBackslash(path, IsSystemLeadByte);
   if (cut != std::string::npos && cut > 0) ForceDirectories(path.substr(0, cut));
   ::CreateDirectoryA(path.c_str(), nullptr);
   return DirExists(path);
@@ -345,7 +331,7 @@ std::string ProgramFile() {
 
 std::string ProgramDir(bool add) {
   const std::string file = ProgramFile();
-  const size_t cut = LastBackslash(file);
+  const size_t cut = LastBackslash(file, IsSystemLeadByte);
   if (cut == std::string::npos) return {};
   return SetTrailingBackslash(file.substr(0, cut + 1), add, IsSystemLeadByte);
 }

@@ -5,6 +5,18 @@
 
 #include "util/string_ops.h"
 
+size_t LastBackslash(std::string_view path, LeadBytePredicate is_lead_byte) {
+  size_t last = std::string_view::npos;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (is_lead_byte(static_cast<unsigned char>(path[i]))) {
+      ++i;
+    } else if (path[i] == '\\') {
+      last = i;
+    }
+  }
+  return last;
+}
+
 std::string FileNamePart(std::string_view path) {
   const size_t cut = path.find_last_of("\\/:");
   return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
@@ -64,18 +76,26 @@ std::string CleanPath(std::string_view path, LeadBytePredicate is_lead_byte) {
   if (path.size() <= 2) return std::string(path);
   const char first = path.front();
   const char last = path.back();
-  std::string rest(path.substr(1));
-  // 0-based: rest[i] and rest[i + 1] are the pair, rest[i - 1] the byte before
-  // it. The last pair is never looked at, and walking down keeps the part
-  // still to visit in place when a backslash goes.
-  for (size_t i = rest.size() >= 4 ? rest.size() - 3 : 0; i >= 1; --i) {
-    const char before = rest[i - 1];
-    if (rest[i] == '\\' && rest[i + 1] == '\\' && !is_lead_byte(static_cast<unsigned char>(before)) &&
-        !(first == last && before == first))
-      rest.erase(i, 1);
+  const std::string_view rest = path.substr(1);
+  // The rule walks the rest from its end down to its second byte and deletes
+  // rest[i] when rest[i] and rest[i + 1] are backslashes and rest[i - 1]
+  // neither opens a double-byte character nor is the path's first and last
+  // character. A deleted backslash is followed by another one, so the bytes
+  // at and before the walk's position never change: each decision reads the
+  // original bytes, and one pass that copies the kept bytes does the same
+  // work on texts of any length. The last pair is never looked at.
+  const size_t top = rest.size() >= 4 ? rest.size() - 3 : 0;
+  std::string kept;
+  kept.reserve(rest.size());
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const bool doubled = i >= 1 && i <= top && rest[i] == '\\' && rest[i + 1] == '\\';
+    if (doubled && !is_lead_byte(static_cast<unsigned char>(rest[i - 1])) &&
+        !(first == last && rest[i - 1] == first))
+      continue;
+    kept += rest[i];
   }
-  if (rest.starts_with("\\\\")) rest.erase(0, 1);
-  return first + rest;
+  if (kept.starts_with("\\\\")) kept.erase(0, 1);
+  return first + kept;
 }
 
 uint64_t WriteChunkSize(uint64_t len, uint64_t parts, uint64_t max) {

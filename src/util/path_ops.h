@@ -13,6 +13,10 @@
 using LeadBytePredicate = bool (*)(unsigned char);
 inline bool NeverLeadByte(unsigned char) { return false; }
 
+// Index of the last backslash that is not the trail byte of a double-byte
+// character; npos when there is none.
+size_t LastBackslash(std::string_view path, LeadBytePredicate is_lead_byte);
+
 // The file name without its folder (after the last '\', '/' or ':').
 std::string FileNamePart(std::string_view path);
 // The folder of a file path without a trailing backslash; a drive root keeps

@@ -163,6 +163,15 @@ TEST(CleanPathTest, LeavesPairAfterLeadByte) {
   EXPECT_EQ(CleanPath(path), "C:\\\x95\\A");
 }
 
+TEST(LastBackslashTest, SkipsTrailBytesOfDoubleByteCharacters) {
+  // "\x95\\" is one Shift-JIS character whose trail byte is a backslash.
+  const std::string path = "C:\\A\\\x95\\B";
+  EXPECT_EQ(LastBackslash(path, ShiftJisLeadByte), 4u);
+  EXPECT_EQ(LastBackslash(path, NeverLeadByte), 6u);
+  EXPECT_EQ(LastBackslash("C:\\A\\", NeverLeadByte), 4u);
+  EXPECT_EQ(LastBackslash("AB", NeverLeadByte), std::string::npos);
+}
+
 TEST(WriteChunkSizeTest, TenthOfLengthBetweenLimits) {
   constexpr uint64_t kMiB = 1048576;
   const std::vector<std::pair<uint64_t, uint64_t>> cases = {

@@ -4,7 +4,6 @@
 #include "util/string_ops.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
 namespace {
@@ -18,39 +17,42 @@ int FindFrom(std::string_view sub, std::string_view text, size_t offset) {
   return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
 }
 
-// Lowest byte value that does not occur in the text; nullopt when all 256 do.
-std::optional<char> LowestAbsentChar(std::string_view text) {
-  std::array<bool, 256> seen{};
-  for (char c : text) seen[static_cast<unsigned char>(c)] = true;
-  for (size_t code = 0; code < seen.size(); ++code) {
-    if (!seen[code]) return static_cast<char>(code);
-  }
-  return std::nullopt;
-}
-
 // Shared body of ReplaceStr and ReplaceStrNoCase. The search runs on `work`
-// (the text itself or its folded copy); edits go to both so positions agree.
-// Each hit in `work` is overwritten by a mask of length(new) built from a byte
-// absent from old, so the mask can never take part in a later match. With an
-// empty replacement the mask is empty and the text on both sides of a removal
-// closes up, which may form a new match ("aabb" minus "ab" leaves nothing).
-std::string ReplaceAll(std::string_view text, std::string work, std::string_view old_text,
+// (the text itself or its folded copy, of the same length); the output takes
+// the text's own bytes, so unmatched text keeps its case. One pass, so long
+// texts with many hits cost no more than a copy.
+std::string ReplaceAll(std::string_view text, std::string_view work, std::string_view old_text,
                        std::string_view new_text) {
-  std::string result(text);
-  if (old_text.empty() || work.find(old_text) == std::string::npos) return result;
-  const std::string mask(new_text.size(), LowestAbsentChar(old_text).value_or('\0'));
+  if (old_text.empty() || work.find(old_text) == std::string_view::npos) return std::string(text);
   const size_t old_len = old_text.size();
-  // No match can start before the previous hit except one that reaches into
-  // the closed-up gap, so searching again from there equals a restart from
-  // the beginning but stays linear on long texts.
-  size_t from = 0;
-  for (;;) {
-    const size_t hit = work.find(old_text, from);
-    if (hit == std::string::npos) break;
-    work.replace(hit, old_len, mask);
-    result.replace(hit, old_len, new_text);
-    from =
-        new_text.empty() ? (hit >= old_len - 1 ? hit - (old_len - 1) : 0) : hit + new_text.size();
+  std::string result;
+  result.reserve(text.size());
+  if (!new_text.empty()) {
+    // Left to right without overlaps: a replacement never takes part in a
+    // later match.
+    size_t from = 0;
+    for (size_t hit; (hit = work.find(old_text, from)) != std::string_view::npos; from = hit + old_len) {
+      result.append(text.substr(from, hit - from));
+      result.append(new_text);
+    }
+    result.append(text.substr(from));
+    return result;
+  }
+  // A removal closes up the text on both sides of it, which may form a new
+  // match ("aabb" minus "ab" leaves nothing): the stub removes the first match
+  // of the text as it stands, again and again. The kept bytes grow as a stack
+  // and a match is dropped as soon as its last byte arrives; what stays below
+  // the top never changes, so the first match to end is always the first
+  // match of the text as it stands.
+  std::string kept_work;
+  kept_work.reserve(work.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    result.push_back(text[i]);
+    kept_work.push_back(work[i]);
+    if (work[i] == old_text.back() && std::string_view(kept_work).ends_with(old_text)) {
+      result.resize(result.size() - old_len);
+      kept_work.resize(kept_work.size() - old_len);
+    }
   }
   return result;
 }
@@ -83,7 +85,7 @@ std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 std::string ReplaceStr(std::string_view text, std::string_view old_text,
                        std::string_view new_text) {
-  return ReplaceAll(text, std::string(text), old_text, new_text);
+  return ReplaceAll(text, text, old_text, new_text);
 }
 
 std::string ReplaceStrNoCase(std::string_view text, std::string_view old_text,
