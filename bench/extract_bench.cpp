@@ -9,6 +9,8 @@
 
 #include "package/extract_package_win32.h"
 
+#include "util/narrow.h"
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: extract_bench SETUP.exe TARGET_FOLDER\n");
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
   memory.cb = sizeof memory;
   ::GetProcessMemoryInfo(::GetCurrentProcess(), &memory, sizeof memory);
   std::printf("extracted %llu bytes in %.3f s: %.1f MB/s, peak working set %.1f MiB, verdict %d\n",
-              static_cast<unsigned long long>(bytes), seconds, bytes / seconds / 1e6,
-              memory.PeakWorkingSetSize / 1048576.0, result.verdict ? 1 : 0);
+              Narrow<unsigned long long>(bytes), seconds, static_cast<double>(bytes) / seconds / 1e6,
+              static_cast<double>(memory.PeakWorkingSetSize) / 1048576.0, result.verdict ? 1 : 0);
   return result.verdict ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 
 #include "package/block_walk.h"
 #include "package/file_info.h"
+#include "util/narrow.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -38,11 +39,11 @@ int main(int argc, char** argv) {
     z_stream stream{};
     inflateInit(&stream);
     stream.next_in = reinterpret_cast<Bytef*>(entry.data());
-    stream.avail_in = uInt(entry.size());
+    stream.avail_in = Narrow<uInt>(entry.size());
     int status;
     do {
       stream.next_out = output.data();
-      stream.avail_out = uInt(output.size());
+      stream.avail_out = Narrow<uInt>(output.size());
       status = inflate(&stream, Z_NO_FLUSH);
       produced += output.size() - stream.avail_out;
     } while (status == Z_OK);
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   }
   ::QueryPerformanceCounter(&stop);
   const double seconds = double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart);
-  std::printf("inflated %llu bytes in %.3f s: %.1f MB/s\n", static_cast<unsigned long long>(produced), seconds,
-              produced / seconds / 1e6);
+  std::printf("inflated %llu bytes in %.3f s: %.1f MB/s\n", Narrow<unsigned long long>(produced), seconds,
+              static_cast<double>(produced) / seconds / 1e6);
   return 0;
 }

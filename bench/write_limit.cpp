@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "util/narrow.h"
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: write_limit EXTRACTED_FOLDER TARGET_FOLDER\n");
@@ -43,7 +45,7 @@ int main(int argc, char** argv) {
   }
   ::QueryPerformanceCounter(&stop);
   const double seconds = double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart);
-  std::printf("wrote %llu bytes in %zu files in %.3f s: %.1f MB/s\n", static_cast<unsigned long long>(bytes),
-              files.size(), seconds, bytes / seconds / 1e6);
+  std::printf("wrote %llu bytes in %zu files in %.3f s: %.1f MB/s\n", Narrow<unsigned long long>(bytes),
+              files.size(), seconds, static_cast<double>(bytes) / seconds / 1e6);
   return 0;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "util/narrow.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -141,7 +143,7 @@ TEST(BytesRateTest, FirstFourSamplesShowSizesOnly) {
   uint32_t received = 0;
   for (size_t i = 0; i < chunks.size(); ++i) {
     received += chunks[i];
-    texts.push_back(meter.Text(total, received, chunks[i], 5000 + 100 * static_cast<uint32_t>(i)));
+    texts.push_back(meter.Text(total, received, chunks[i], Narrow<uint32_t>(5000 + 100 * i)));
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"1.0/15.0 MB", "1.0/15.0 MB", "1.0/15.0 MB", "1.0/15.0 MB",
                                              "1.0/15.0 MB   -   10.00 KB/Sec"}));

@@ -55,7 +55,7 @@ uint32_t NextReadSize(uint32_t size, uint32_t received, uint32_t chunk, bool to_
 }
 
 std::string TemporaryPath(std::string_view target, uint32_t size, uint32_t stamp) {
-  return std::string(target) + "." + std::to_string(static_cast<uint32_t>(size + stamp));
+  return std::string(target) + "." + std::to_string(size + stamp);  // unsigned: modulo 2^32
 }
 
 bool IsLeftoverName(std::string_view target_name, std::string_view found) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "util/narrow.h"
+
 namespace package {
 namespace {
 
@@ -55,10 +57,10 @@ StreamResult BlockStreamer::Stream(ByteSource& part, const Block& block, const C
       if (wanted) wanted = sink(input_.get(), n);
     } else if (wanted && status != Z_STREAM_END) {
       stream.next_in = input_.get();
-      stream.avail_in = static_cast<uInt>(n);
+      stream.avail_in = Narrow<uInt>(n);
       do {
         stream.next_out = output_.get();
-        stream.avail_out = static_cast<uInt>(output_chunk_);
+        stream.avail_out = Narrow<uInt>(output_chunk_);
         status = inflate(&stream, Z_NO_FLUSH);
         if (status == Z_NEED_DICT || (status < 0 && status != Z_BUF_ERROR))
           return {StreamStatus::kBadData, ZlibMessage(stream, status)};

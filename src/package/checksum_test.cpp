@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "package_fixture.h"
+#include "util/narrow.h"
 
 using fixture::Bytes;
 
@@ -25,7 +26,7 @@ Bytes Pattern(size_t size, uint8_t seed) {
 // A stub image of 4 KB with lists and one entry, its package end set.
 Bytes StubPackage() {
   Bytes file = fixture::FakeStub(4096);
-  const uint32_t header_offset = uint32_t(file.size());
+  const uint32_t header_offset = Narrow<uint32_t>(file.size());
   fixture::AppendBlock(file, "", true);
   fixture::AppendBlock(file, "", true);
   fixture::AppendStoredEntry(file, "a.bin", 0, std::string(6000, 'q'));

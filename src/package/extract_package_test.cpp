@@ -12,6 +12,7 @@
 #include "package/file_info.h"
 #include "package_fixture.h"
 #include "package_writer.h"
+#include "util/narrow.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +41,7 @@ class ExtractOnDisk : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_ / "files");
     const auto stub = fixture::FakeStub(2048);
-    std::ofstream(root_ / "stub.exe", std::ios::binary).write(reinterpret_cast<const char*>(stub.data()), stub.size());
+    std::ofstream(root_ / "stub.exe", std::ios::binary).write(reinterpret_cast<const char*>(stub.data()), static_cast<std::streamsize>(stub.size()));
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -99,7 +100,7 @@ TEST_F(ExtractOnDisk, WritesFilesByteForByteWithTheirDates) {
 
 TEST_F(ExtractOnDisk, NamesThatLeaveTheFolderAreNotWritten) {
   fixture::Bytes file = fixture::FakeStub();
-  const uint32_t header_offset = uint32_t(file.size());
+  const uint32_t header_offset = Narrow<uint32_t>(file.size());
   fixture::AppendBlock(file, "", true);
   fixture::AppendBlock(file, "", true);
   fixture::AppendStoredEntry(file, "..\\escaped.txt", 0, "x");
@@ -109,7 +110,7 @@ TEST_F(ExtractOnDisk, NamesThatLeaveTheFolderAreNotWritten) {
   trailer.checksum = 1234;
   fixture::AppendTrailer(file, trailer);
   const fs::path path = root_ / "hostile.exe";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 
   fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
   const auto result = ExtractPackage(Input(path.string()));

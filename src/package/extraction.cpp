@@ -9,6 +9,7 @@
 #include "package/block_stream.h"
 #include "package/block_walk.h"
 #include "package/checksum.h"
+#include "util/narrow.h"
 #include "util/path_ops.h"
 #include "util/string_ops.h"
 
@@ -156,7 +157,7 @@ void Extraction::WriteAgentCopy(ByteSource& part) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), entries_start_ - done));
     if (part.ReadAt(done, buffer.data(), n) != n) return;
     for (uint64_t i = kPackageEndLowOffset; i < kPackageEndLowOffset + 4; ++i)
-      if (i >= done && i < done + n) buffer[static_cast<size_t>(i - done)] = 0;
+      if (i >= done && i < done + n) buffer[Narrow<size_t>(i - done)] = 0;
     if (!writer->Append(buffer.data(), n)) return;
     done += n;
   }

@@ -11,6 +11,7 @@
 #include "package/checksum.h"
 #include "package_fixture.h"
 #include "package_writer.h"
+#include "util/narrow.h"
 
 using fixture::Bytes;
 
@@ -20,7 +21,7 @@ namespace {
 class HandMadePackage {
  public:
   explicit HandMadePackage(uint8_t version = 2) : file_(fixture::FakeStub()) {
-    trailer_ = fixture::BasicTrailer(uint32_t(file_.size()));
+    trailer_ = fixture::BasicTrailer(Narrow<uint32_t>(file_.size()));
     trailer_.version = version;
     for (int i = 0; i < (version == 0 ? 2 : version); ++i) fixture::AppendBlock(file_, "|list|", true);
   }
@@ -86,10 +87,9 @@ TEST(Extraction, RefusesNamesThatLeaveTheTargetFolder) {
   EXPECT_EQ(host.files["C:\\T\\good.txt"], "fine");
   EXPECT_EQ(result.write_errors, 5);
   ASSERT_EQ(host.Count("error: "), 1);
-  EXPECT_NE(host.events[std::distance(host.events.begin(),
-                                      std::find_if(host.events.begin(), host.events.end(),
-                                                   [](auto& e) { return e.starts_with("error: "); }))]
-                .find("C:\\T\\..\\evil.txt<P><P>Unable to save Extracted File!<P><P>The file name is not a plain file name; the file was not written.<P>  Data Size: <T>1 "
+  EXPECT_NE(std::find_if(host.events.begin(), host.events.end(),
+                         [](auto& e) { return e.starts_with("error: "); })
+                ->find("C:\\T\\..\\evil.txt<P><P>Unable to save Extracted File!<P><P>The file name is not a plain file name; the file was not written.<P>  Data Size: <T>1 "
                       "Bytes<P>  File Size:  <T>0 Bytes<P>  Bytes Free: <T>1000000000 Bytes"),
             std::string::npos);
 }
@@ -196,7 +196,7 @@ class SpannedExtraction : public ::testing::Test {
     const fs::path dir = fs::temp_directory_path() / ("dunvex-spanned-" + std::to_string(::getpid()));
     fs::create_directories(dir / "files");
     const auto stub = fixture::FakeStub(2048);
-    std::ofstream(dir / "stub.exe", std::ios::binary).write(reinterpret_cast<const char*>(stub.data()), stub.size());
+    std::ofstream(dir / "stub.exe", std::ios::binary).write(reinterpret_cast<const char*>(stub.data()), static_cast<std::streamsize>(stub.size()));
     std::ofstream(dir / "files" / "Engine.exe", std::ios::binary) << fixture::Noise(1500, 2);
     std::ofstream(dir / "files" / "data.bin", std::ios::binary) << fixture::Noise(5000, 3);
     pack::BuildRequest request;
@@ -299,7 +299,7 @@ TEST(Extraction, AgentCopyIsTheStubWithListsAndAnAgentTrailer) {
     const std::string& copy = host.files[c.written_as];
     ASSERT_EQ(copy.size(), entries_start + 74);
     Bytes expected_head(file.begin(), file.begin() + entries_start);
-    for (int i = 252; i < 256; ++i) expected_head[i] = 0;
+    for (size_t i = 252; i < 256; ++i) expected_head[i] = 0;
     EXPECT_TRUE(copy.compare(0, entries_start, std::string(expected_head.begin(), expected_head.end())) == 0);
     const package::Trailer t =
         package::ParseTrailer(std::span(reinterpret_cast<const uint8_t*>(copy.data()) + entries_start, 74));

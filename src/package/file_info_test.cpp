@@ -6,6 +6,7 @@
 #include "package/language_selection.h"
 #include "package_fixture.h"
 #include "scramble_encode.h"
+#include "util/narrow.h"
 #include "util/scrambled.h"
 
 using fixture::Bytes;
@@ -15,7 +16,7 @@ namespace {
 Bytes Package(const std::string& language_block, const std::string& agent_list, const std::string* web_list,
               uint8_t flags = 0) {
   Bytes file = fixture::FakeStub();
-  const uint32_t header_offset = uint32_t(file.size());
+  const uint32_t header_offset = Narrow<uint32_t>(file.size());
   fixture::AppendBlock(file, language_block, true);
   fixture::AppendBlock(file, agent_list, true);
   package::Trailer t = fixture::BasicTrailer(header_offset);

@@ -2,13 +2,16 @@
 // length taken from the file is checked against the file before it is used.
 #include "package/package_format.h"
 
+#include "util/narrow.h"
+
 #include <algorithm>
 #include <cstring>
 
 size_t MemoryByteSource::ReadAt(uint64_t offset, void* buffer, size_t count) {
   if (offset >= bytes_.size()) return 0;
-  size_t n = std::min<uint64_t>(count, bytes_.size() - offset);
-  std::memcpy(buffer, bytes_.data() + offset, n);
+  const auto at = Narrow<size_t>(offset);  // below the size, so it fits
+  const size_t n = std::min(count, bytes_.size() - at);
+  std::memcpy(buffer, bytes_.data() + at, n);
   return n;
 }
 

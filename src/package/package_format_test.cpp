@@ -5,6 +5,7 @@
 
 #include "package/block_walk.h"
 #include "package_fixture.h"
+#include "util/narrow.h"
 
 using fixture::Bytes;
 
@@ -14,7 +15,7 @@ namespace {
 // whose first 70 bytes are a normal record.
 Bytes PackageWithTrailerSize(uint32_t trailer_size, uint8_t version = 2) {
   Bytes file = fixture::FakeStub();
-  const uint32_t header_offset = uint32_t(file.size());
+  const uint32_t header_offset = Narrow<uint32_t>(file.size());
   fixture::AppendBlock(file, "|lang|", true);
   fixture::AppendBlock(file, "|agent|", true);
   package::Trailer t = fixture::BasicTrailer(header_offset);
@@ -147,7 +148,7 @@ TEST(SpaceTable, ClusterSizeChoosesTheEntry) {
 
 TEST(BlockWalk, StopsOnALengthThatRunsPastTheTrailer) {
   Bytes file = fixture::FakeStub();
-  const uint32_t header_offset = uint32_t(file.size());
+  const uint32_t header_offset = Narrow<uint32_t>(file.size());
   fixture::AppendStoredEntry(file, "a.txt", 0, "abc");
   fixture::AppendLE32(file, 500);  // claims 500 bytes, only 10 follow
   fixture::Append(file, "0123456789");

@@ -9,15 +9,15 @@
 
 namespace {
 
-constexpr uint64_t kAgentModeFromEnd = package::kTrailerSize - package::trailer_offset::kAgentMode;
+constexpr size_t kAgentModeFromEnd = package::kTrailerSize - package::trailer_offset::kAgentMode;
 
 }  // namespace
 
 std::string MakeAgentCopy(std::string image) {
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(image.data()), image.size());
-  uint64_t end = package::PackageEndOffset(bytes);
-  if (end == 0) end = image.size();
-  if (end > image.size()) return image;
+  const uint64_t stored_end = package::PackageEndOffset(bytes);
+  if (stored_end > image.size()) return image;
+  const size_t end = stored_end == 0 ? image.size() : static_cast<size_t>(stored_end);
   if (end < image.size() && image.size() - end < kDroppedTailLimit) image.resize(end);
   if (end > kAgentModeFromEnd) image[end - kAgentModeFromEnd] = 1;
   return image;

@@ -16,7 +16,7 @@ std::string StubImage(uint32_t end, size_t tail) {
   image[1] = 'Z';
   image[256] = 'P';
   image[257] = 'E';
-  for (int i = 0; i < 4; ++i) image[252 + i] = static_cast<char>(end >> (8 * i));
+  for (int i = 0; i < 4; ++i) image[static_cast<size_t>(252 + i)] = static_cast<char>(end >> (8 * i));
   package::Trailer trailer;
   trailer.magic = package::kMagic;
   trailer.trailer_size = package::kTrailerSize;

@@ -22,6 +22,7 @@
 #include "ui/rich_label.h"
 #include "box_driver.h"
 #include "util/autoplay.h"
+#include "util/narrow.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST(MessageBoxTest, FocusStepMakesTheFocusedButtonTheDefault) {
           focus_slot.push_back(f);
         };
         Steps steps{record};
-        for (UINT key : {VK_RIGHT, VK_TAB, VK_LEFT, VK_LEFT}) steps = steps + Keys({key}) + Steps{record};
+        for (const UINT key : {UINT{VK_RIGHT}, UINT{VK_TAB}, UINT{VK_LEFT}, UINT{VK_LEFT}}) steps = steps + Keys({key}) + Steps{record};
         return steps + CloseCommand();
       }());
   EXPECT_EQ(default_slot, (std::vector<int>{1, 2, 0, 2, 1}));
@@ -147,7 +148,7 @@ RECT ClientRectOf(HWND child, HWND parent) {
 // Bold runs of the label, found by asking for the format of every character.
 std::vector<std::pair<LONG, LONG>> BoldRuns(HWND label) {
   std::vector<std::pair<LONG, LONG>> runs;
-  const LONG length = static_cast<LONG>(::SendMessageA(label, WM_GETTEXTLENGTH, 0, 0));
+  const auto length = Narrow<LONG>(::SendMessageA(label, WM_GETTEXTLENGTH, 0, 0));
   const std::string text = Text(label);
   for (LONG i = 0; i < length; ++i) {
     // The control reports a line break with the format of the text before

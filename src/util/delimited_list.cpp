@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "util/narrow.h"
 #include "util/string_ops.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr std::string_view kSeparatorCandidates = "|*^!~@#$&\xff";
 
 int SUB::Count(std::string_view list) {
   if (list.empty() || list.front() != list.back()) return 0;
-  return static_cast<int>(std::count(list.begin() + 1, list.end(), list.front()));
+  return Narrow<int>(std::count(list.begin() + 1, list.end(), list.front()));
 }
 
 std::string SUB::Item(std::string_view list, int index) {
@@ -50,7 +51,7 @@ std::string SUB::Value(std::string_view list, std::string_view name, std::string
   folded = ReplaceStr(folded, " =", "=");
   const int at = PosNoCase(key, folded);
   if (at == 0) return std::string(fallback);
-  const std::string_view rest = std::string_view(folded).substr(at - 1 + key.size());
+  const std::string_view rest = std::string_view(folded).substr(static_cast<size_t>(at - 1) + key.size());
   return std::string(rest.substr(0, rest.find(separator.front())));
 }
 

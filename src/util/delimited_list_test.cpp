@@ -156,8 +156,9 @@ TEST(SubSetItemTest, ItemReadsBackWhatWasSet) {
       const int index = static_cast<int>(rng() % 6);
       const std::string text = random_text();
       list = SUB::SetItem(list, index, text);
-      if (items.size() <= static_cast<size_t>(index)) items.resize(index + 1);
-      items[index] = text;
+      const auto at = static_cast<size_t>(index);
+      if (items.size() <= at) items.resize(at + 1);
+      items[at] = text;
       ASSERT_EQ(SUB::Count(list), static_cast<int>(items.size())) << list;
       for (size_t i = 0; i < items.size(); ++i) {
         ASSERT_EQ(SUB::Item(list, static_cast<int>(i)), items[i]) << list << " [" << i << "]";

@@ -10,6 +10,7 @@
 
 #include "util/file_writer.h"
 #include "util/message_pump.h"
+#include "util/narrow.h"
 #include "util/path_ops.h"
 #include "util/string_ops.h"
 #include "util/trace.h"
@@ -183,7 +184,7 @@ bool WriteToFile(const std::string& path, const std::string& content, uint32_t d
   FileWriter file(path, append ? FileWriter::Mode::kAppend : FileWriter::Mode::kCreate, append);
   if (!file.IsOpen()) return false;
   const uint64_t done = WriteInChunks(content.size(), [&](uint64_t offset, uint64_t count) -> uint64_t {
-    return file.Append(content.data() + offset, static_cast<size_t>(count)) ? count : 0;
+    return file.Append(content.data() + offset, Narrow<size_t>(count)) ? count : 0;
   });
   const bool complete = done == content.size();
   if (complete) file.SetDosDate(dos_date);

@@ -40,9 +40,9 @@ std::string FileBaseName(std::string_view path, bool all_extensions) {
 bool IsPlainFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   if (name.back() == '.' || name.back() == ' ') return false;
-  for (unsigned char c : name) {
-    if (c < 32) return false;
-    if (std::string_view("<>:\"/\\|?*").find(char(c)) != std::string_view::npos) return false;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 32) return false;
+    if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) return false;
   }
   // Device names open the device, not a file in the folder.
   const std::string base = UpperCaseAscii(FileBaseName(name, true));

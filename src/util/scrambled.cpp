@@ -78,8 +78,7 @@ std::string ScrambleText(std::string_view text) {
     body = std::string(text.substr(kScrambleMarker.size() + 1));
   }
   for (size_t i = 0; i < body.size(); ++i) {
-    const auto mask = static_cast<uint8_t>(static_cast<uint64_t>(i + 1) +
-                                           static_cast<uint64_t>(key));
+    const auto mask = static_cast<uint8_t>(uint64_t{i + 1} + static_cast<uint64_t>(key));
     body[i] = static_cast<char>(static_cast<uint8_t>(body[i]) ^ mask);
     key = -key;
   }

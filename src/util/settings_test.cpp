@@ -137,7 +137,7 @@ class RegistryTest : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(::RegDeleteTreeA(HKEY_CURRENT_USER, sub_key_.c_str()), ERROR_SUCCESS);
-    for (const REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+    for (const REGSAM view : {REGSAM{KEY_WOW64_32KEY}, REGSAM{KEY_WOW64_64KEY}}) {
       ::RegDeleteKeyExA(HKEY_LOCAL_MACHINE, sub_key_.c_str(), view, 0);
     }
   }

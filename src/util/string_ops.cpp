@@ -117,12 +117,12 @@ std::string Unquote(std::string_view text) { return StripChar(TrimView(text), '"
 
 std::string TextBefore(std::string_view text, std::string_view sub) {
   const int at = Pos(sub, text);
-  return at == 0 ? std::string() : std::string(text.substr(0, at - 1));
+  return at == 0 ? std::string() : std::string(text.substr(0, static_cast<size_t>(at - 1)));
 }
 
 std::string TextAfter(std::string_view text, std::string_view sub) {
   const int at = Pos(sub, text);
-  return at == 0 ? std::string() : std::string(text.substr(at - 1 + sub.size()));
+  return at == 0 ? std::string() : std::string(text.substr(static_cast<size_t>(at - 1) + sub.size()));
 }
 
 std::string ReverseStr(std::string_view text) { return std::string(text.rbegin(), text.rend()); }

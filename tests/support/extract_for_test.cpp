@@ -7,6 +7,7 @@
 #include "package/checksum.h"
 #include "package/file_info.h"
 #include "package_writer.h"
+#include "util/narrow.h"
 
 namespace fixture {
 
@@ -36,7 +37,7 @@ ExtractedPackage ExtractForTest(const std::string& part1_path) {
         z_stream s{};
         inflateInit(&s);
         s.next_in = reinterpret_cast<Bytef*>(data.data());
-        s.avail_in = uInt(data.size());
+        s.avail_in = Narrow<uInt>(data.size());
         char buffer[65536];
         int status;
         do {

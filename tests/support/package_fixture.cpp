@@ -1,6 +1,8 @@
 // Byte-level package fixtures.
 #include "package_fixture.h"
 
+#include "util/narrow.h"
+
 #include <zlib.h>
 
 namespace fixture {
@@ -37,9 +39,9 @@ void AppendTrailer(Bytes& out, const package::Trailer& trailer) {
 }
 
 void SetPackageEnd(Bytes& file, uint64_t end) {
-  for (int i = 0; i < 4; ++i) {
-    file[248 + i] = uint8_t(end >> (32 + 8 * i));
-    file[252 + i] = uint8_t(end >> (8 * i));
+  for (size_t i = 0; i < 4; ++i) {
+    file[248 + i] = static_cast<uint8_t>(end >> (32 + 8 * i));
+    file[252 + i] = static_cast<uint8_t>(end >> (8 * i));
   }
 }
 
@@ -64,10 +66,10 @@ std::string LanguageBlock(const std::vector<std::pair<std::string, std::vector<s
 }
 
 std::string ZlibCompress(const std::string& data) {
-  uLongf size = compressBound(uLong(data.size()));
+  uLongf size = compressBound(Narrow<uLong>(data.size()));
   std::string out(size, '\0');
   compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-            uLong(data.size()), 6);
+            Narrow<uLong>(data.size()), 6);
   out.resize(size);
   return out;
 }

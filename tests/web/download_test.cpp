@@ -285,7 +285,7 @@ TEST_F(HttpDownload, ClosingTheMainWindowAbortsTheDownload) {
   const uintmax_t size = fs::file_size(folder_ / partial[0]);
   EXPECT_GT(size, 0u);
   EXPECT_LT(size, body.size());
-  EXPECT_EQ(ReadAll(folder_ / partial[0]), body.substr(0, size));
+  EXPECT_EQ(ReadAll(folder_ / partial[0]), body.substr(0, static_cast<size_t>(size)));
 }
 
 // The server goes away in the middle: the partial file stays, the target is
@@ -311,7 +311,7 @@ TEST_F(HttpDownload, ServerStoppedInTheMiddle) {
   const uintmax_t size = fs::file_size(folder_ / partial[0]);
   EXPECT_GT(size, 0u);
   EXPECT_LT(size, body.size());
-  EXPECT_EQ(ReadAll(folder_ / partial[0]), body.substr(0, size));
+  EXPECT_EQ(ReadAll(folder_ / partial[0]), body.substr(0, static_cast<size_t>(size)));
   EXPECT_EQ(web::CountOf(traced, " HTTP_DownloadFile_Incremental: "), 1u) << traced;
   EXPECT_NE(
       traced.find(std::to_string(::GetCurrentProcessId()) + " HTTP_DownloadFile_Incremental: " + d.error),

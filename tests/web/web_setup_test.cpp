@@ -11,6 +11,7 @@
 #include "package/package_format.h"
 #include "package_writer.h"
 #include "util/files.h"
+#include "util/narrow.h"
 #include "web_fixture.h"
 
 namespace {
@@ -197,7 +198,7 @@ TEST_F(WebSetup, AgentCopyOfAStubWithAppendedBytes) {
   EXPECT_NE(report.find("|AppAgent.exe|"), std::string::npos) << report;
   ASSERT_EQ(copy.size(), end);
   std::string expected = image;
-  expected[end - 5] = 1;
+  expected[Narrow<size_t>(end - 5)] = 1;
   EXPECT_TRUE(copy == expected) << "only the AgentMode byte differs";
   const package::Trailer trailer = package::ParseTrailer(std::span<const uint8_t>(
       reinterpret_cast<const uint8_t*>(copy.data()) + end - package::kTrailerSize, package::kTrailerSize));

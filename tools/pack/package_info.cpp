@@ -12,6 +12,7 @@
 #include "package/file_info.h"
 #include "package_writer.h"
 #include "util/delimited_list.h"
+#include "util/narrow.h"
 #include "util/scrambled.h"
 
 namespace pack {
@@ -45,7 +46,7 @@ EntrySummary SummarizeEntry(ByteSource& part, const package::Block& block) {
   uint64_t done = 0;
   int status = Z_OK;
   while (done < block.length && status != Z_STREAM_END) {
-    const size_t n = std::min<uint64_t>(input.size(), block.length - done);
+    const auto n = static_cast<size_t>(std::min<uint64_t>(input.size(), block.length - done));
     if (!part.ReadExactly(block.data_offset + done, input.data(), n)) {
       summary.damaged = true;
       break;
@@ -59,7 +60,7 @@ EntrySummary SummarizeEntry(ByteSource& part, const package::Block& block) {
     stream.avail_in = uInt(n);
     do {
       stream.next_out = output.data();
-      stream.avail_out = uInt(output.size());
+      stream.avail_out = Narrow<uInt>(output.size());
       status = inflate(&stream, Z_NO_FLUSH);
       if (status < 0 && status != Z_BUF_ERROR) {
         summary.damaged = true;

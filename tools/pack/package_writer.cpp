@@ -17,6 +17,7 @@
 #include "package/file_info.h"
 #include "package/package_format.h"
 #include "scramble_encode.h"
+#include "util/narrow.h"
 #include "util/path_ops.h"
 #include "util/string_ops.h"
 
@@ -71,11 +72,11 @@ void AppendLE32(std::string& out, uint32_t value) {
 bool Deflate(const std::string& input, int level, std::string& output) {
   z_stream stream{};
   if (deflateInit(&stream, level) != Z_OK) return false;
-  output.resize(deflateBound(&stream, uLong(input.size())));
+  output.resize(deflateBound(&stream, Narrow<uLong>(input.size())));
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-  stream.avail_in = uInt(input.size());
+  stream.avail_in = Narrow<uInt>(input.size());
   stream.next_out = reinterpret_cast<Bytef*>(output.data());
-  stream.avail_out = uInt(output.size());
+  stream.avail_out = Narrow<uInt>(output.size());
   const int result = deflate(&stream, Z_FINISH);
   output.resize(stream.total_out);
   deflateEnd(&stream);
@@ -153,7 +154,7 @@ package::Trailer Writer::BaseTrailer() const {
   package::Trailer t;
   t.mark = 1;
   t.version = version_;
-  t.files_count = uint32_t(files_.size());
+  t.files_count = Narrow<uint32_t>(files_.size());
   t.magic = package::kMagic;
   t.space_table = space_;
   t.flags = project_.flags;
@@ -191,7 +192,7 @@ bool Writer::WriteBlock(const std::string& data, bool compressed) {
     header_offset_ = 0;
   }
   std::string length;
-  AppendLE32(length, compressed ? uint32_t(data.size()) : uint32_t(-int64_t(data.size())));
+  AppendLE32(length, compressed ? Narrow<uint32_t>(data.size()) : static_cast<uint32_t>(-static_cast<int64_t>(data.size())));
   part_has_entries_ = true;
   ++result_.entries;
   return Write(length) && Write(data);
@@ -280,21 +281,21 @@ bool Writer::Run() {
           : std::string();
   std::string lists;
   const std::string language_block = MakeLanguageBlock(project_.languages);
-  AppendLE32(lists, uint32_t(language_block.size()));
+  AppendLE32(lists, Narrow<uint32_t>(language_block.size()));
   lists += language_block;
-  AppendLE32(lists, uint32_t(agent_list.size()));
+  AppendLE32(lists, Narrow<uint32_t>(agent_list.size()));
   lists += agent_list;
   if (project_.has_web_list) {
     version_ = 3;
     const std::string web_list =
         MakeList({project_.web_url, project_.web_setup_file_name, project_.always_download,
                   EncodeHeaderFieldRandom(project_.web_token, random), project_.web_setup_size});
-    AppendLE32(lists, uint32_t(web_list.size()));
+    AppendLE32(lists, Narrow<uint32_t>(web_list.size()));
     lists += web_list;
   }
 
   File stub(std::fopen(request_.stub_path.c_str(), "rb"));
-  std::string stub_bytes(stub_size, '\0');
+  std::string stub_bytes(static_cast<size_t>(stub_size), '\0');
   if (!stub || std::fread(stub_bytes.data(), 1, stub_bytes.size(), stub.get()) != stub_bytes.size())
     return Fail("cannot read the stub " + request_.stub_path);
   const std::span<const uint8_t> stub_view(reinterpret_cast<const uint8_t*>(stub_bytes.data()), stub_bytes.size());
@@ -309,7 +310,7 @@ bool Writer::Run() {
   if (!Write(lists)) return false;
   for (const auto& file : files_)
     if (!WriteFileEntries(file)) return false;
-  result_.files_count = uint32_t(files_.size());
+  result_.files_count = Narrow<uint32_t>(files_.size());
   return FinishPart(false);
 }
 
