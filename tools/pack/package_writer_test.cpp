@@ -13,6 +13,7 @@
 #endif
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -188,22 +189,16 @@ TEST_F(BuilderTest, RefusesBadInput) {
        [](BuilderTest& t, pack::BuildRequest& r) { r.files_folder = (t.root_ / "nope").string(); },
        "nope: No such file or directory"},
       {"a name in no code page",
-       [](BuilderTest& t, pack::BuildRequest&) { t.WriteFile("files/данные.txt", "x"); },
+       [](BuilderTest& t, pack::BuildRequest&) { t.WriteFile(fs::path(u8"files/данные.txt"), "x"); },
        "the file name \"данные.txt\" cannot be written in code page 1252 (code page 1252 is the default; set "
        "code_page in [package]; a Windows code page: 874 932"},
       {"a name outside the project's code page",
        [](BuilderTest& t, pack::BuildRequest& r) {
-         t.WriteFile("files/café.txt", "x");
+         t.WriteFile(fs::path(u8"files/café.txt"), "x");
          r.project.code_page = 1251;
          r.project.key_lines["package.code_page"] = 7;
        },
        "the file name \"café.txt\" cannot be written in code page 1251 (line 7: code_page = 1251; "},
-      {"names that differ only in case",
-       [](BuilderTest& t, pack::BuildRequest&) {
-         t.WriteFile("files/Read.me", "x");
-         t.WriteFile("files/READ.ME", "y");
-       },
-       "are the same file name on Windows"},
       {"a part size below the stub",
        [](BuilderTest&, pack::BuildRequest& r) {
          r.project.part_size = 2000;
@@ -240,6 +235,12 @@ TEST_F(BuilderTest, RefusesBadInput) {
        (fs::path("out") / "setup.exe").string() + ": No such file or directory (the folder ",
        pack::BuildFailure::kWrite},
 #ifndef _WIN32  // names, links and pipes Windows cannot make
+      {"names that differ only in case",
+       [](BuilderTest& t, pack::BuildRequest&) {
+         t.WriteFile("files/Read.me", "x");
+         t.WriteFile("files/READ.ME", "y");
+       },
+       "are the same file name on Windows"},
       {"a name Windows refuses",
        [](BuilderTest& t, pack::BuildRequest&) { t.WriteFile("files/a:b.txt", "x"); },
        "not a plain file name for Windows: a:b.txt"},
@@ -261,6 +262,7 @@ TEST_F(BuilderTest, RefusesBadInput) {
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(root_ / "files");
+    fs::remove(root_ / "setup.exe");
     fs::create_directories(root_ / "files");
     if (std::string(c.what) != "no engine") WriteFile("files/Engine.exe", "x");
     const auto stub = fixture::FakeStub(2048);
@@ -360,12 +362,12 @@ TEST_F(BuilderTest, EntriesThatDoNotShrinkAreStored) {
 TEST_F(BuilderTest, NamesAreWrittenInTheProjectsCodePage) {
   struct Case {
     uint16_t code_page;
-    const char* name;
+    const char8_t* name;
     const char* stored;
   } cases[] = {
-      {1252, "café.txt", "caf\xE9.txt"},
-      {1251, "данные.txt", "\xE4\xE0\xED\xED\xFB\xE5.txt"},
-      {932, "日本.txt", "\x93\xFA\x96\x7B.txt"},
+      {1252, u8"café.txt", "caf\xE9.txt"},
+      {1251, u8"данные.txt", "\xE4\xE0\xED\xED\xFB\xE5.txt"},
+      {932, u8"日本.txt", "\x93\xFA\x96\x7B.txt"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code_page);
@@ -542,3 +544,35 @@ TEST_F(BuilderTest, BrandsTheStubsCopyAndLeavesTheStubAlone) {
       << error;
   EXPECT_EQ(resources.size(), 3u);  // icon group, icon, version
 }
+
+#ifndef _WIN32
+// Signing appends a certificate table behind the package and changes the PE
+// checksum and the certificate entry of the headers: all outside what the
+// package's reader and checksum look at.
+TEST_F(BuilderTest, ASignedSetupKeepsItsPackage) {
+  if (std::system("command -v osslsigncode >/dev/null && command -v openssl >/dev/null") != 0)
+    GTEST_SKIP() << "osslsigncode and openssl are needed (scripts/setup.sh installs them)";
+  const fixture::Bytes pe = fixture::PeImage();
+  WriteFile("stub.exe", std::string(pe.begin(), pe.end()));
+  WriteFile("files/Engine.exe", fixture::Noise(5000, 8));
+  pack::BuildResult result;
+  std::string error;
+  ASSERT_TRUE(pack::BuildPackage(Request(pack::Project{}), result, error)) << error;
+  const std::string folder = root_.string();
+  const std::string sign =
+      "cd '" + folder +
+      "' && openssl req -x509 -newkey rsa:2048 -keyout key.pem -out cert.pem -days 2 -nodes "
+      "-subj /CN=Publisher >/dev/null 2>&1 && osslsigncode sign -certs cert.pem -key key.pem "
+      "-h sha256 -in setup.exe -out signed.exe >/dev/null 2>&1";
+  ASSERT_EQ(std::system(sign.c_str()), 0);
+  const std::string signed_path = (root_ / "signed.exe").string();
+  ASSERT_GT(fs::file_size(signed_path), result.part_sizes[0]);
+  std::ostringstream out;
+  EXPECT_EQ(pack::PrintPackageInfo(signed_path, out), 0) << out.str();
+  EXPECT_NE(out.str().find("package is sound"), std::string::npos) << out.str();
+  const auto extracted = fixture::ExtractForTest(signed_path);
+  EXPECT_TRUE(extracted.sound);
+  EXPECT_TRUE(extracted.checksums_ok);
+  EXPECT_EQ(extracted.files.at("Engine.exe"), fixture::Noise(5000, 8));
+}
+#endif
