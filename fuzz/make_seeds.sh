@@ -52,7 +52,7 @@ FontName = Arial
 '
 
 project() {  # name, [package] lines, extra sections
-  printf '[package]\nfiles = files\n%s\n%s\n' "$2" "$3" >"$work/$1.ini"
+  printf '[package]\nfiles = files\nengine = Engine.exe\n%s\n%s\n' "$2" "$3" >"$work/$1.ini"
 }
 
 project stored 'compression = stored

@@ -8,6 +8,11 @@ packages=(
   mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine wine64 wine32:i386
   xvfb xauth xdotool imagemagick fonts-dejavu-core
+  # Marlett and the other fonts Wine draws window frames with (without it the
+  # close button shows an "r").
+  fonts-wine
+  # Signing setup files (the builder's tests sign one).
+  osslsigncode openssl
   nginx-light
   googletest
   clang libclang-rt-14-dev

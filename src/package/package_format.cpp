@@ -44,8 +44,8 @@ TrailerBytes SerializeTrailer(const Trailer& t) {
   TrailerBytes b{};
   b[0] = t.mark;
   b[1] = t.version;
-  b[2] = uint8_t(t.reserved1);
-  b[3] = uint8_t(t.reserved1 >> 8);
+  b[2] = uint8_t(t.code_page);
+  b[3] = uint8_t(t.code_page >> 8);
   StoreLE32(&b[4], t.header_offset);
   StoreLE32(&b[8], t.files_count);
   StoreLE32(&b[12], t.magic);
@@ -68,7 +68,7 @@ Trailer ParseTrailer(std::span<const uint8_t> bytes) {
   Trailer t;
   t.mark = b[0];
   t.version = b[1];
-  t.reserved1 = LoadLE16(&b[2]);
+  t.code_page = LoadLE16(&b[2]);
   t.header_offset = LoadLE32(&b[4]);
   t.files_count = LoadLE32(&b[8]);
   t.magic = LoadLE32(&b[12]);

@@ -35,7 +35,9 @@ enum Flag : uint8_t {
 struct Trailer {
   uint8_t mark = 0;
   uint8_t version = 0;
-  uint16_t reserved1 = 0;
+  // The Windows code page the entry names are written in (1252 ...); 0: not
+  // told, as in packages from builders that did not record it.
+  uint16_t code_page = 0;
   uint32_t header_offset = 0;
   uint32_t files_count = 0;
   uint32_t magic = 0;

@@ -22,7 +22,7 @@ done
 rm -rf "$work" && mkdir -p "$work/files"
 head -c 70000 /dev/urandom >"$work/files/Engine.exe"
 echo hello >"$work/files/readme.txt"
-printf '[package]\nflags = ShowBusyBar\n[agent]\nProductToken = t\n[language English]\ns0 = Test\n' >"$work/project.dvxproj"
+printf '[package]\nengine = Engine.exe\nflags = ShowBusyBar\n[agent]\nProductToken = t\n[language English]\ns0 = Test\n' >"$work/project.dvxproj"
 "$pack" build "$work/project.dvxproj" --stub "$stub" --files "$work/files" --output "$work/setup.exe" >/dev/null
 "$pack" info "$work/setup.exe" >"$work/info.txt" || { cat "$work/info.txt"; fail "the setup file is not sound"; }
 grep -q "stub image: yes" "$work/info.txt" || fail "the setup file is no stub image"

@@ -26,6 +26,9 @@ namespace {
 
 std::string BinDir() { return fixture::BuildDir() + "\\bin"; }
 
+// Part 1 holds the whole stub: a part size counts from there.
+uint64_t StubSize() { return fs::file_size(BinDir() + "\\DunvexStub.exe"); }
+
 using fixture::Program;
 using fixture::ReadAll;
 using fixture::TraceCapture;
@@ -224,7 +227,7 @@ TEST_F(SetupRun, SecondStartOfTheSameFileEndsAtOnce) {
 }
 
 TEST_F(SetupRun, MissingPartIsAskedForUntilItAppears) {
-  project_.part_size = 200000;
+  project_.part_size = StubSize() + 200000;
   project_.compress = false;
   const fs::path setup = Build();
   const fs::path part2 = root_ / "setup.exe.002";
@@ -248,7 +251,7 @@ TEST_F(SetupRun, ForcePromptAsksForPartsThatAreThere) {
             0);
   ::RegSetValueExA(handle, "ForcePrompt", 0, REG_SZ, reinterpret_cast<const BYTE*>("1"), 2);
   ::RegCloseKey(handle);
-  project_.part_size = 200000;
+  project_.part_size = StubSize() + 200000;
   project_.compress = false;
   const fs::path setup = Build();
   fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
@@ -261,7 +264,7 @@ TEST_F(SetupRun, ForcePromptAsksForPartsThatAreThere) {
 }
 
 TEST_F(SetupRun, DiskSpanRelaunchRunsFromATemporaryCopyThatRemovesItself) {
-  project_.part_size = 200000;
+  project_.part_size = StubSize() + 200000;
   project_.compress = false;
   project_.flags = package::kDiskSpanRelaunch;
   const fs::path part1 = Build("setup.exe.001");

@@ -1,19 +1,24 @@
 // Describing a setup file with the same reader the stub uses.
 #include "package_info.h"
 
-#include <zlib.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
+#include "byte_view.h"
+#include "dos_date.h"
+#include "file_io.h"
+#include "language_check.h"
+#include "package/block_stream.h"
 #include "package/block_walk.h"
 #include "package/checksum.h"
 #include "package/file_info.h"
 #include "package_writer.h"
 #include "util/delimited_list.h"
-#include "util/narrow.h"
 #include "util/scrambled.h"
+#include "util/string_ops.h"
 
 namespace pack {
 namespace {
@@ -29,52 +34,21 @@ struct EntrySummary {
 EntrySummary SummarizeEntry(ByteSource& part, const package::Block& block) {
   EntrySummary summary;
   bool in_header = true;
-  auto take = [&](const uint8_t* data, size_t n) {
+  const auto take = [&](const uint8_t* data, size_t n) {
     for (size_t i = 0; i < n; ++i) {
       if (!in_header) {
         summary.content_size += n - i;
-        return;
+        return true;
       }
-      if (data[i] == 0) in_header = false;
-      else if (summary.header.size() < 4096) summary.header += char(data[i]);
+      if (data[i] == 0)
+        in_header = false;
+      else if (summary.header.size() < 4096)
+        summary.header += static_cast<char>(data[i]);
     }
+    return true;
   };
-  std::array<uint8_t, 65536> input;
-  std::array<uint8_t, 65536> output;
-  z_stream stream{};
-  if (block.compressed && inflateInit(&stream) != Z_OK) return {"", 0, true};
-  uint64_t done = 0;
-  int status = Z_OK;
-  while (done < block.length && status != Z_STREAM_END) {
-    const auto n = static_cast<size_t>(std::min<uint64_t>(input.size(), block.length - done));
-    if (!part.ReadExactly(block.data_offset + done, input.data(), n)) {
-      summary.damaged = true;
-      break;
-    }
-    done += n;
-    if (!block.compressed) {
-      take(input.data(), n);
-      continue;
-    }
-    stream.next_in = input.data();
-    stream.avail_in = uInt(n);
-    do {
-      stream.next_out = output.data();
-      stream.avail_out = Narrow<uInt>(output.size());
-      status = inflate(&stream, Z_NO_FLUSH);
-      if (status < 0 && status != Z_BUF_ERROR) {
-        summary.damaged = true;
-        break;
-      }
-      take(output.data(), output.size() - stream.avail_out);
-    } while (stream.avail_out == 0 && status != Z_STREAM_END);
-    if (summary.damaged) break;
-  }
-  if (block.compressed) {
-    if (status != Z_STREAM_END) summary.damaged = true;
-    inflateEnd(&stream);
-  }
-  if (in_header) summary.damaged = true;
+  package::BlockStreamer streamer(package::BlockStreamer::kInputChunk);
+  summary.damaged = streamer.Stream(part, block, take).status != package::StreamStatus::kComplete || in_header;
   return summary;
 }
 
@@ -89,7 +63,19 @@ void PrintLists(const TGFileInfo& info, std::ostream& out) {
   out << "languages: " << sections << "\n";
   for (int i = 0; i < sections; ++i) {
     const std::string section = SUB::Item(block, i);
-    out << "  " << SUB::Item(section, 0) << " (" << std::max(0, SUB::Count(section) - 1) << " texts)\n";
+    const int items = SUB::Count(section);
+    int texts = 0;
+    std::string settings;
+    for (int k = 1; k < items; ++k) {
+      const std::string entry = SUB::Item(section, k);
+      const std::string key = Trim(entry.substr(0, entry.find('=')));
+      if (IsLanguageSetting(key))
+        settings += " " + entry;
+      else
+        ++texts;
+    }
+    out << "  " << SUB::Item(section, 0) << ": " << texts << (texts == 1 ? " text" : " texts")
+        << (settings.empty() ? std::string() : ";" + settings) << "\n";
   }
   if (!info.AgentList().empty()) {
     const std::string& list = info.AgentList();
@@ -105,12 +91,35 @@ void PrintLists(const TGFileInfo& info, std::ostream& out) {
   }
 }
 
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
 std::string FlagNames(uint8_t flags) {
-  static const char* kNames[] = {"AlwaysConfirmTemp", "Spanned", "DiskSpanRelaunch", "ShowBusyBar", "AgentLog"};
+  static const char* kNames[] = {"AlwaysConfirmTemp", "Spanned", "DiskSpanRelaunch", "ShowBusyBar",
+                                 "AgentLog"};
   std::string names;
   for (int bit = 0; bit < 5; ++bit)
     if (flags & (1 << bit)) names += std::string(names.empty() ? "" : " ") + kNames[bit];
   return names.empty() ? "(none)" : names;
+}
+
+// The checksum line of a part; `checked` tells whether the sum protects it.
+std::string ChecksumText(const package::Trailer& trailer, uint64_t file_size, uint32_t computed,
+                         bool& verdict, bool& checked) {
+  verdict = package::ChecksumVerdict(computed, trailer.checksum);
+  checked = false;
+  if (file_size > package::kChecksumSizeLimit) return "checksum not used (package above 50 MB)";
+  if (trailer.checksum == package::kChecksumOff) return "checksum off (stored 1234)";
+  checked = true;
+  return "checksum stored " + Hex(trailer.checksum) + " computed " + Hex(computed) +
+         (verdict ? " OK" : " BAD");
+}
+
+std::string CodePageText(uint16_t code_page) {
+  return code_page == 0 ? "not told (names in the system's code page)" : std::to_string(code_page);
 }
 
 }  // namespace
@@ -118,31 +127,43 @@ std::string FlagNames(uint8_t flags) {
 int PrintPackageInfo(const std::string& path, std::ostream& out) {
   auto first = OpenFileForReading(path);
   if (!first) {
-    out << path << ": cannot open\n";
+    out << path << ": cannot open: " << LastErrorReason() << "\n";
     return 2;
   }
   TGFileInfo info(*first);
   const package::Trailer& t = info.Record();
-  out << "file: " << path << " (" << first->Size() << " bytes)\n";
+  const uint64_t file_size = first->Size();
+  out << "file: " << path << " (" << file_size << " bytes)\n";
   const uint64_t end_offset = package::PackageEndOffset(*first);
   out << "stub image: " << (package::IsStubImage(*first) ? "yes" : "no") << ", package end: " << end_offset;
-  if (end_offset > 0 && end_offset < first->Size()) out << " (" << first->Size() - end_offset << " bytes after it)";
+  if (end_offset > 0 && end_offset < file_size) out << " (" << file_size - end_offset << " bytes after it)";
   out << "\n";
+  if (end_offset > file_size) {
+    out << "DAMAGED: the file is cut short: the package ends at " << end_offset << " bytes, the file has "
+        << file_size << " (" << end_offset - file_size << " missing)\n";
+    return 4;
+  }
   if (!info.HasPackage()) {
+    if (end_offset > 0) {
+      out << "DAMAGED: the stub says the package ends at " << end_offset << ", but no trailer is there\n";
+      return 4;
+    }
     out << "no package: the trailer has no magic value\n";
     return 2;
   }
-  out << "trailer: size " << t.trailer_size << ", version " << int(t.version) << ", header offset "
-      << t.header_offset << ", files " << t.files_count << "\n";
-  out << "flags: " << FlagNames(t.flags) << "; web setup " << int(t.web_setup) << ", confirm download "
-      << int(t.confirm_download) << ", create agent " << int(t.create_agent) << ", agent mode "
-      << int(t.agent_mode) << "\n";
+  out << "trailer: size " << t.trailer_size << ", version " << int{t.version} << ", header offset "
+      << t.header_offset << ", files " << t.files_count << ", code page " << CodePageText(t.code_page)
+      << "\n";
+  out << "flags: " << FlagNames(t.flags) << "; web setup " << int{t.web_setup} << ", confirm download "
+      << int{t.confirm_download} << ", create agent " << int{t.create_agent} << ", agent mode "
+      << int{t.agent_mode} << "\n";
   out << "space table:";
   for (uint32_t v : t.space_table) out << " " << v;
   out << "\n";
   PrintLists(info, out);
 
   bool sound = true;
+  std::string unchecked;  // why a part's checksum does not protect it
   int block_counter = 0;
   const int header_blocks = package::HeaderListCount(t);
   std::string part_path = path;
@@ -153,11 +174,18 @@ int PrintPackageInfo(const std::string& path, std::ostream& out) {
       return 4;
     }
     const package::Trailer pt = package::ReadTrailer(*part);
+    if (!pt.HasMagic()) {
+      out << "part " << number << ": " << part_path << ", " << part->Size()
+          << " bytes: no trailer at its end: the part is cut short or damaged\n";
+      return 4;
+    }
     const uint32_t computed = package::PackageChecksum(*part, pt.trailer_size);
-    const bool verdict = package::ChecksumVerdict(computed, pt.checksum);
-    sound = sound && verdict && pt.HasMagic();
-    out << "part " << number << ": " << part_path << ", checksum stored " << pt.checksum << " computed " << computed
-        << (verdict ? " OK" : " BAD") << (pt.HasMagic() ? "" : ", no magic") << "\n";
+    bool verdict = false;
+    bool checked = false;
+    const std::string checksum = ChecksumText(pt, part->Size(), computed, verdict, checked);
+    if (!checked && unchecked.empty()) unchecked = checksum.substr(checksum.find('('));
+    sound = sound && verdict;
+    out << "part " << number << ": " << part_path << ", " << part->Size() << " bytes, " << checksum << "\n";
     package::BlockWalker walker(*part, pt);
     package::Block block;
     package::WalkStep step;
@@ -166,8 +194,8 @@ int PrintPackageInfo(const std::string& path, std::ostream& out) {
       const EntrySummary entry = SummarizeEntry(*part, block);
       const package::EntryHeader header = package::ParseEntryHeader(entry.header);
       out << "  entry " << header.name_item << "  " << entry.content_size << " bytes, "
-          << (block.compressed ? "zlib " : "stored ") << block.length << ", date " << header.dos_date
-          << (entry.damaged ? "  DAMAGED" : "") << "\n";
+          << (block.compressed ? "zlib " : "stored ") << block.length << ", date "
+          << FormatDosDate(header.dos_date) << (entry.damaged ? "  DAMAGED" : "") << "\n";
       sound = sound && !entry.damaged;
     }
     if (step == package::WalkStep::kTruncated) {
@@ -177,7 +205,12 @@ int PrintPackageInfo(const std::string& path, std::ostream& out) {
     if (!pt.HasFlag(package::kSpanned)) break;
     part_path = PartPath(path, number + 1);
   }
-  out << (sound ? "package is sound\n" : "package is DAMAGED\n");
+  if (!sound)
+    out << "package is DAMAGED\n";
+  else if (!unchecked.empty())
+    out << "no damage found in the entries; no checksum protects the rest " << unchecked << "\n";
+  else
+    out << "package is sound\n";
   return sound ? 0 : 4;
 }
 

@@ -5,57 +5,28 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <ctime>
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <span>
 
+#include "byte_view.h"
+#include "choices.h"
+#include "file_io.h"
+#include "output_file.h"
 #include "package/block_walk.h"
 #include "package/checksum.h"
 #include "package/file_info.h"
 #include "package/package_format.h"
 #include "scramble_encode.h"
-#include "util/narrow.h"
-#include "util/path_ops.h"
-#include "util/string_ops.h"
+#include "source_files.h"
+#include "stub_branding.h"
 
 namespace fs = std::filesystem;
 
 namespace pack {
 namespace {
-
-#ifdef _WIN32
-int SeekFile(std::FILE* f, uint64_t offset) { return fseeko64(f, int64_t(offset), SEEK_SET); }
-#else
-int SeekFile(std::FILE* f, uint64_t offset) { return fseeko(f, off_t(offset), SEEK_SET); }
-#endif
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-struct SourceFile {
-  std::string name;  // name in the package (engine with its marker)
-  fs::path path;
-  uint64_t size = 0;
-  uint32_t dos_date = 0;
-};
-
-uint32_t DosDateOf(const fs::path& path) {
-  std::error_code ec;
-  const auto written = fs::last_write_time(path, ec);
-  if (ec) return 0;
-  const auto system = std::chrono::file_clock::to_sys(written);
-  const std::time_t t = std::chrono::system_clock::to_time_t(system);
-  const std::tm* local = std::localtime(&t);
-  if (!local || local->tm_year < 80) return 0;
-  const uint32_t date = uint32_t((local->tm_year - 80) << 9 | (local->tm_mon + 1) << 5 | local->tm_mday);
-  const uint32_t time = uint32_t(local->tm_hour << 11 | local->tm_min << 5 | local->tm_sec / 2);
-  return date << 16 | time;
-}
 
 std::string MakeList(std::initializer_list<std::string> items) {
   std::string list = "|";
@@ -83,6 +54,26 @@ bool Deflate(const std::string& input, int level, std::string& output) {
   return result == Z_STREAM_END;
 }
 
+bool ReadWholeFile(const fs::path& path, Bytes& bytes, std::string& reason) {
+  File file = OpenFile(path, "rb");
+  std::error_code ec;
+  const uint64_t size = fs::file_size(path, ec);
+  if (!file || ec) {
+    reason = ec ? ec.message() : LastErrorReason();
+    return false;
+  }
+  if (size > (uint64_t{1} << 30)) {
+    reason = "larger than 1 GiB";
+    return false;
+  }
+  bytes.resize(Narrow<size_t>(size));
+  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+    reason = LastErrorReason();
+    return false;
+  }
+  return true;
+}
+
 class Writer {
  public:
   Writer(const BuildRequest& request, BuildResult& result, std::string& error)
@@ -91,16 +82,27 @@ class Writer {
   bool Run();
 
  private:
-  bool Fail(const std::string& message) {
+  bool Fail(const std::string& message, BuildFailure failure = BuildFailure::kInput) {
     error_ = message;
+    result_.failure = failure;
     return false;
   }
-  bool CollectFiles();
+  bool WriteFailed() {
+    result_.failure = BuildFailure::kWrite;
+    return false;
+  }
+  bool ReadStub();
+  bool CheckPartSize();
+  void MakeSpaceTable();
+  void MakeHeaderLists();
   bool OpenPart();
-  bool Write(const std::string& bytes);
+  bool Write(const void* data, size_t size);
+  bool Write(const std::string& bytes) { return Write(bytes.data(), bytes.size()); }
   bool WriteBlock(const std::string& data, bool compressed);
   bool FinishPart(bool another_follows);
   bool WriteFileEntries(const SourceFile& file);
+  bool CommitParts();
+  void AddWarnings();
   package::Trailer BaseTrailer() const;
 
   const BuildRequest& request_;
@@ -109,51 +111,101 @@ class Writer {
   std::string& error_;
 
   std::vector<SourceFile> files_;
+  Bytes stub_;
   std::array<uint32_t, package::kSpaceTableEntries> space_{};
   std::string header_lists_;
   uint8_t version_ = 2;
+  BuildProgress progress_;
 
-  File part_;
-  std::string part_path_;
-  uint64_t position_ = 0;
+  std::vector<std::unique_ptr<OutputFile>> outputs_;
+  OutputFile* part_ = nullptr;
   uint32_t header_offset_ = 0;
   bool part_has_entries_ = false;
+  uint64_t largest_block_ = 0;
 };
 
-bool Writer::CollectFiles() {
-  if (project_.web_setup) return true;
-  std::error_code ec;
-  const fs::path folder(request_.files_folder);
-  if (!fs::is_directory(folder, ec)) return Fail("files folder not found: " + request_.files_folder);
-  bool engine_found = false;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_directory())
-      return Fail("sub-folders are not supported (a package holds plain file names): " + name);
-    if (!entry.is_regular_file()) continue;
-    if (!IsPlainFileName(name)) return Fail("not a plain file name for Windows: " + name);
-    SourceFile file{name, entry.path(), entry.file_size(), DosDateOf(entry.path())};
-    if (SameTextNoCase(name, project_.engine)) {
-      engine_found = true;
-      file.name = name + "*" + (project_.engine_arguments.empty() ? "" : " " + project_.engine_arguments);
-    }
-    files_.push_back(std::move(file));
+bool Writer::ReadStub() {
+  std::string reason;
+  if (!ReadWholeFile(request_.stub_path, stub_, reason))
+    return Fail("cannot read the stub " + request_.stub_path + ": " + reason);
+  if (!package::IsStubImage(std::span<const uint8_t>(stub_)))
+    return Fail("the stub is not a stub image (MZ at 0, PE header at 256): " + request_.stub_path);
+  if (package::PackageEndOffset(std::span<const uint8_t>(stub_)) != 0)
+    return Fail("the stub already carries a package: " + request_.stub_path);
+
+  const Branding& branding = project_.branding;
+  if (!branding.HasIcon() && !branding.HasVersionInfo()) return true;
+  Bytes icon;
+  if (branding.HasIcon() && !ReadWholeFile(branding.icon, icon, reason))
+    return Fail(project_.LineOf("branding.icon") + "cannot read the icon " + branding.icon + ": " + reason);
+  std::string error;
+  const std::string original_name = ShownPath(fs::path(request_.output_path).filename());
+  switch (BrandStubImage(stub_, branding, icon, original_name, error)) {
+    case BrandingFailure::kNone:
+      return true;
+    case BrandingFailure::kIcon:
+      return Fail(project_.LineOf("branding.icon") + "the icon " + branding.icon + " " + error);
+    case BrandingFailure::kVersion:
+      return Fail("[branding]: " + error);
+    case BrandingFailure::kStub:
+      return Fail("the stub " + request_.stub_path + " cannot carry the branding: " + error);
   }
-  if (ec) return Fail("cannot list " + request_.files_folder + ": " + ec.message());
-  if (!engine_found) return Fail("the engine " + project_.engine + " is not in " + request_.files_folder);
-  // Plain files in name order, the engine last.
-  std::sort(files_.begin(), files_.end(), [](const SourceFile& a, const SourceFile& b) {
-    const bool a_engine = a.name.find('*') != std::string::npos;
-    const bool b_engine = b.name.find('*') != std::string::npos;
-    return a_engine != b_engine ? b_engine : a.name < b.name;
-  });
-  return true;
+  return false;
+}
+
+void Writer::MakeSpaceTable() {
+  // Space the installation needs, per cluster size; saturates instead of wrapping.
+  std::vector<uint64_t> sizes;
+  for (const auto& f : files_) sizes.push_back(f.size);
+  if (project_.create_agent) sizes.push_back(stub_.size());
+  for (uint32_t i = 0; i < package::kSpaceTableEntries; ++i) {
+    const uint64_t cluster = i == 0 ? 1 : uint64_t{1} << (8 + i);
+    uint64_t total = 0;
+    for (uint64_t s : sizes) total += (s + cluster - 1) / cluster * cluster;
+    space_[i] = static_cast<uint32_t>(std::min<uint64_t>(total, 0xFFFFFFFF));
+  }
+}
+
+void Writer::MakeHeaderLists() {
+  result_.seed = request_.seed ? request_.seed : DerivedSeed(project_);
+  std::mt19937 random(result_.seed);
+  const std::string agent_list =
+      project_.has_agent_list
+          ? MakeList({project_.update_url, project_.info_file_name, project_.agent_exe_name,
+                      EncodeHeaderFieldRandom(project_.product_token, random), project_.hidden_setup})
+          : std::string();
+  const std::string language_block = MakeLanguageBlock(project_.languages);
+  AppendLE32(header_lists_, Narrow<uint32_t>(language_block.size()));
+  header_lists_ += language_block;
+  AppendLE32(header_lists_, Narrow<uint32_t>(agent_list.size()));
+  header_lists_ += agent_list;
+  if (project_.has_web_list) {
+    version_ = 3;
+    const std::string web_list =
+        MakeList({project_.web_url, project_.web_setup_file_name, project_.always_download,
+                  EncodeHeaderFieldRandom(project_.web_token, random), project_.web_setup_size});
+    AppendLE32(header_lists_, Narrow<uint32_t>(web_list.size()));
+    header_lists_ += web_list;
+  }
+}
+
+bool Writer::CheckPartSize() {
+  if (project_.part_size == 0) return true;
+  // Part 1 holds the stub, the header lists and its trailer whatever else.
+  const uint64_t fixed = stub_.size() + header_lists_.size() + package::kTrailerSize;
+  if (project_.part_size > fixed + 4) return true;
+  return Fail(project_.LineOf("package.part_size") + "part_size = " + std::to_string(project_.part_size) +
+              " leaves no room for files in part 1: the stub (" + GroupedNumber(stub_.size()) +
+              " bytes), the header lists (" + GroupedNumber(header_lists_.size()) + ") and the trailer (" +
+              std::to_string(package::kTrailerSize) + ") take " + GroupedNumber(fixed) +
+              " bytes (valid: 0 for one file, or above " + std::to_string(fixed + 4) + ")");
 }
 
 package::Trailer Writer::BaseTrailer() const {
   package::Trailer t;
   t.mark = 1;
   t.version = version_;
+  t.code_page = project_.code_page;
   t.files_count = Narrow<uint32_t>(files_.size());
   t.magic = package::kMagic;
   t.space_table = space_;
@@ -167,57 +219,65 @@ package::Trailer Writer::BaseTrailer() const {
 }
 
 bool Writer::OpenPart() {
-  const int number = int(result_.parts.size()) + 1;
-  part_path_ = number == 1 ? request_.output_path : PartPath(request_.output_path, number);
-  part_.reset(std::fopen(part_path_.c_str(), "wb"));
-  if (!part_) return Fail("cannot create " + part_path_);
-  result_.parts.push_back(part_path_);
-  position_ = 0;
+  const int number = static_cast<int>(outputs_.size()) + 1;
+  const std::string path = number == 1 ? request_.output_path : PartPath(request_.output_path, number);
+  outputs_.push_back(std::make_unique<OutputFile>(path));
+  part_ = outputs_.back().get();
   part_has_entries_ = false;
-  return true;
+  return part_->Create(error_) || WriteFailed();
 }
 
-bool Writer::Write(const std::string& bytes) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), part_.get()) != bytes.size())
-    return Fail("cannot write " + part_path_);
-  position_ += bytes.size();
-  return true;
+bool Writer::Write(const void* data, size_t size) {
+  return part_->Write(data, size, error_) || WriteFailed();
 }
 
 bool Writer::WriteBlock(const std::string& data, bool compressed) {
   if (data.size() > 0x7FFFFFFF) return Fail("an entry is too large");
   const uint64_t needed = 4 + data.size() + package::kTrailerSize;
-  if (project_.part_size > 0 && part_has_entries_ && position_ + needed > project_.part_size) {
+  if (project_.part_size > 0 && part_has_entries_ && part_->Size() + needed > project_.part_size) {
     if (!FinishPart(true) || !OpenPart()) return false;
     header_offset_ = 0;
   }
-  std::string length;
-  AppendLE32(length, compressed ? Narrow<uint32_t>(data.size()) : static_cast<uint32_t>(-static_cast<int64_t>(data.size())));
+  const auto length = Narrow<uint32_t>(data.size());
+  std::string prefix;
+  AppendLE32(prefix, compressed ? length : 0u - length);
   part_has_entries_ = true;
   ++result_.entries;
-  return Write(length) && Write(data);
+  if (!compressed) ++result_.stored_entries;
+  result_.entry_bytes += data.size();
+  largest_block_ = std::max<uint64_t>(largest_block_, 4 + data.size());
+  return Write(prefix) && Write(data);
 }
 
 bool Writer::WriteFileEntries(const SourceFile& file) {
-  File input(std::fopen(file.path.string().c_str(), "rb"));
-  if (!input) return Fail("cannot read " + file.path.string());
+  File input = OpenFile(file.path, "rb");
+  if (!input) return Fail("cannot read " + ShownPath(file.path) + ": " + LastErrorReason());
   const std::string header = package::MakeEntryHeader(file.name, file.dos_date) + std::string(1, '\0');
   std::string content;
   std::string packed;
   uint64_t done = 0;
   do {
-    const size_t piece = size_t(std::min<uint64_t>(project_.entry_size, file.size - done));
+    const size_t piece = Narrow<size_t>(std::min<uint64_t>(project_.entry_size, file.size - done));
     content = header;
     content.resize(header.size() + piece);
     if (std::fread(content.data() + header.size(), 1, piece, input.get()) != piece)
-      return Fail("cannot read " + file.path.string());
+      return Fail("cannot read " + ShownPath(file.path) + ": " +
+                  (std::ferror(input.get()) ? LastErrorReason() : "it became shorter while it was packed"));
     done += piece;
+    bool written = false;
     if (project_.compress) {
-      if (!Deflate(content, project_.level, packed)) return Fail("zlib failed on " + file.path.string());
-      if (!WriteBlock(packed, true)) return false;
-    } else if (!WriteBlock(content, false)) {
-      return false;
+      if (!Deflate(content, project_.level, packed)) return Fail("zlib failed on " + ShownPath(file.path));
+      // An entry that does not shrink is stored as it is: the format allows
+      // both kinds in one package.
+      if (packed.size() < content.size()) {
+        if (!WriteBlock(packed, true)) return false;
+        written = true;
+      }
     }
+    if (!written && !WriteBlock(content, false)) return false;
+    progress_.done_bytes += piece;
+    if (done >= file.size) ++progress_.done_files;
+    if (request_.progress) request_.progress(progress_);
   } while (done < file.size);
   return true;
 }
@@ -227,91 +287,89 @@ bool Writer::FinishPart(bool another_follows) {
   trailer.header_offset = header_offset_;
   if (another_follows) trailer.flags |= package::kSpanned;
   const auto bytes = package::SerializeTrailer(trailer);
-  if (!Write(std::string(bytes.begin(), bytes.end()))) return false;
-  const bool first = result_.parts.size() == 1;
-  if (first) {
+  if (!Write(bytes.data(), bytes.size())) return false;
+  const uint64_t size = part_->Size();
+  if (outputs_.size() == 1) {
     // The package end offset lives in the stub's DOS area.
-    std::string end_offset;
-    AppendLE32(end_offset, uint32_t(position_ >> 32));
-    AppendLE32(end_offset, uint32_t(position_));
-    if (SeekFile(part_.get(), package::kPackageEndHighOffset) != 0 ||
-        std::fwrite(end_offset.data(), 1, 8, part_.get()) != 8)
-      return Fail("cannot write " + part_path_);
+    uint8_t end_offset[8];
+    StoreLE32(end_offset, static_cast<uint32_t>(size >> 32));
+    StoreLE32(end_offset + 4, static_cast<uint32_t>(size));
+    if (!part_->WriteAt(package::kPackageEndHighOffset, end_offset, sizeof end_offset, error_))
+      return WriteFailed();
   }
-  part_.reset();
-  result_.part_sizes.push_back(position_);
+  if (!part_->Flush(error_)) return WriteFailed();
 
   uint32_t checksum = package::kChecksumOff;
-  if (project_.checksum) {
-    auto source = OpenFileForReading(part_path_);
-    if (!source) return Fail("cannot read back " + part_path_);
+  ChecksumUse use = ChecksumUse::kSwitchedOff;
+  if (size > package::kChecksumSizeLimit) {
+    use = ChecksumUse::kAboveLimit;
+  } else if (project_.checksum) {
+    auto source = OpenFileForReading(part_->TemporaryPath().string());
+    if (!source)
+      return Fail("cannot read back " + part_->TemporaryPath().string() + ": " + LastErrorReason(),
+                  BuildFailure::kWrite);
     checksum = package::PackageChecksum(*source, package::kTrailerSize);
+    use = ChecksumUse::kChecked;
   }
-  File patch(std::fopen(part_path_.c_str(), "r+b"));
   uint8_t sum[4];
   StoreLE32(sum, checksum);
-  if (!patch || SeekFile(patch.get(), position_ - package::kTrailerSize + package::trailer_offset::kChecksum) != 0 ||
-      std::fwrite(sum, 1, 4, patch.get()) != 4)
-    return Fail("cannot write " + part_path_);
+  if (!part_->WriteAt(size - package::kTrailerSize + package::trailer_offset::kChecksum, sum, 4, error_))
+    return WriteFailed();
+  result_.parts.push_back(ShownPath(part_->FinalPath()));
+  result_.part_sizes.push_back(size);
+  result_.part_checksums.push_back(checksum);
+  result_.checksum_use.push_back(use);
   return true;
 }
 
-bool Writer::Run() {
-  if (!CollectFiles()) return false;
+bool Writer::CommitParts() {
+  // Part 1 last: until it is renamed, the previous setup file is whole.
+  for (size_t i = outputs_.size(); i-- > 0;)
+    if (!outputs_[i]->Commit(error_)) return WriteFailed();
+  return true;
+}
 
-  // Space the installation needs, per cluster size; saturates instead of wrapping.
-  std::vector<uint64_t> sizes;
-  for (const auto& f : files_) sizes.push_back(f.size);
+void Writer::AddWarnings() {
+  const size_t parts = result_.parts.size();
+  for (size_t i = 0; i < parts && project_.part_size > 0; ++i) {
+    if (result_.part_sizes[i] <= project_.part_size) continue;
+    result_.warnings.push_back(
+        "part " + std::to_string(i + 1) + " has " + GroupedNumber(result_.part_sizes[i]) +
+        " bytes, more than part_size = " + std::to_string(project_.part_size) +
+        ": a part holds at least one entry, and an entry of up to " + GroupedNumber(largest_block_) +
+        " bytes does not fit; lower entry_size to spread files over smaller entries");
+  }
   std::error_code ec;
-  const uint64_t stub_size = fs::file_size(request_.stub_path, ec);
-  if (ec) return Fail("cannot read the stub " + request_.stub_path);
-  if (project_.create_agent) sizes.push_back(stub_size);
-  for (uint32_t i = 0; i < package::kSpaceTableEntries; ++i) {
-    const uint64_t cluster = i == 0 ? 1 : uint64_t(1) << (8 + i);
-    uint64_t total = 0;
-    for (uint64_t s : sizes) total += (s + cluster - 1) / cluster * cluster;
-    space_[i] = uint32_t(std::min<uint64_t>(total, 0xFFFFFFFF));
-  }
+  const std::string stale = PartPath(request_.output_path, static_cast<int>(parts) + 1);
+  if (fs::exists(stale, ec))
+    result_.warnings.push_back(stale + " is left from an earlier build; this package ends with part " +
+                               std::to_string(parts) + ", so the stub never reads it");
+}
 
-  std::mt19937 random(request_.seed ? request_.seed : std::random_device{}());
-  const std::string agent_list =
-      project_.has_agent_list
-          ? MakeList({project_.update_url, project_.info_file_name, project_.agent_exe_name,
-                      EncodeHeaderFieldRandom(project_.product_token, random), project_.hidden_setup})
-          : std::string();
-  std::string lists;
-  const std::string language_block = MakeLanguageBlock(project_.languages);
-  AppendLE32(lists, Narrow<uint32_t>(language_block.size()));
-  lists += language_block;
-  AppendLE32(lists, Narrow<uint32_t>(agent_list.size()));
-  lists += agent_list;
-  if (project_.has_web_list) {
-    version_ = 3;
-    const std::string web_list =
-        MakeList({project_.web_url, project_.web_setup_file_name, project_.always_download,
-                  EncodeHeaderFieldRandom(project_.web_token, random), project_.web_setup_size});
-    AppendLE32(lists, Narrow<uint32_t>(web_list.size()));
-    lists += web_list;
-  }
+bool Writer::Run() {
+  if (!project_.web_setup &&
+      !CollectSourceFiles(project_, request_.files_folder, request_.latest_date, files_, error_))
+    return Fail(error_);
+  if (!ReadStub()) return false;
+  MakeSpaceTable();
+  MakeHeaderLists();
+  if (!CheckPartSize()) return false;
+  if (stub_.size() > 0xFFFFFFFF - header_lists_.size()) return Fail("the stub is too large");
+  for (const auto& file : files_) progress_.total_bytes += file.size;
+  progress_.total_files = Narrow<uint32_t>(files_.size());
+  result_.input_bytes = progress_.total_bytes;
+  result_.stub_bytes = stub_.size();
+  result_.header_list_bytes = header_lists_.size();
 
-  File stub(std::fopen(request_.stub_path.c_str(), "rb"));
-  std::string stub_bytes(static_cast<size_t>(stub_size), '\0');
-  if (!stub || std::fread(stub_bytes.data(), 1, stub_bytes.size(), stub.get()) != stub_bytes.size())
-    return Fail("cannot read the stub " + request_.stub_path);
-  const std::span<const uint8_t> stub_view(reinterpret_cast<const uint8_t*>(stub_bytes.data()), stub_bytes.size());
-  if (!package::IsStubImage(stub_view))
-    return Fail("the stub is not a stub image (MZ at 0, PE header at 256): " + request_.stub_path);
-  if (package::PackageEndOffset(stub_view) != 0)
-    return Fail("the stub already carries a package: " + request_.stub_path);
-  if (stub_size > 0xFFFFFFFF - lists.size()) return Fail("the stub is too large");
-
-  if (!OpenPart() || !Write(stub_bytes)) return false;
-  header_offset_ = uint32_t(stub_size);
-  if (!Write(lists)) return false;
+  if (!OpenPart() || !Write(stub_.data(), stub_.size())) return false;
+  header_offset_ = Narrow<uint32_t>(stub_.size());
+  if (!Write(header_lists_)) return false;
   for (const auto& file : files_)
     if (!WriteFileEntries(file)) return false;
   result_.files_count = Narrow<uint32_t>(files_.size());
-  return FinishPart(false);
+  if (!FinishPart(false) || !CommitParts()) return false;
+  AddWarnings();
+  return true;
 }
 
 }  // namespace
@@ -331,15 +389,30 @@ std::string MakeLanguageBlock(const std::vector<LanguageSection>& languages) {
   return block;
 }
 
+uint32_t DerivedSeed(const Project& project) {
+  // FNV-1a over every text the header lists carry, tokens in plain text:
+  // another token or text gives another encoding, the same project the same.
+  uint32_t hash = 2166136261u;
+  auto add = [&](const std::string& text) {
+    for (char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    hash = (hash ^ 0xFFu) * 16777619u;
+  };
+  add(MakeLanguageBlock(project.languages));
+  for (const std::string* text :
+       {&project.update_url, &project.info_file_name, &project.agent_exe_name, &project.product_token,
+        &project.hidden_setup, &project.web_url, &project.web_setup_file_name, &project.always_download,
+        &project.web_token, &project.web_setup_size})
+    add(*text);
+  return hash == 0 ? 1 : hash;
+}
+
 bool BuildPackage(const BuildRequest& request, BuildResult& result, std::string& error) {
   result = BuildResult{};
   Writer writer(request, result, error);
   if (writer.Run()) return true;
-  for (const auto& part : result.parts) {
-    std::error_code ec;
-    fs::remove(part, ec);
-  }
+  // The writer's temporary files are gone with it; no final path was touched.
   result.parts.clear();
+  result.part_sizes.clear();
   return false;
 }
 

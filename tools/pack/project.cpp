@@ -1,12 +1,59 @@
-// Parsing the project description.
+// Parsing the project description. Every message names the line and, for a
+// bad value, what is valid.
 #include "project.h"
 
-#include <map>
+#include <algorithm>
 
+#include "choices.h"
+#include "language_check.h"
+#include "unicode_text.h"
 #include "util/string_ops.h"
 
 namespace pack {
 namespace {
+
+constexpr int kKnownCodePages[] = {874,  932,  936,  949,  950,  1250, 1251,
+                                   1252, 1253, 1254, 1255, 1256, 1257, 1258};
+// An entry is held in memory whole (twice while it is compressed).
+constexpr int64_t kMaxEntrySize = int64_t{1} << 30;
+
+struct FlagName {
+  const char* name;
+  uint8_t bit;
+};
+constexpr FlagName kFlagNames[] = {
+    {"AlwaysConfirmTemp", 0x01}, {"DiskSpanRelaunch", 0x04}, {"ShowBusyBar", 0x08}, {"AgentLog", 0x10}};
+
+// The keys of [agent], [web] and [branding]: texts kept as written.
+struct TextKeyDef {
+  const char* section;
+  const char* name;
+  std::string& (*field)(Project&);
+};
+constexpr TextKeyDef kTextKeys[] = {
+    {"AGENT", "UpdateURL", [](Project& p) -> std::string& { return p.update_url; }},
+    {"AGENT", "InfoFileName", [](Project& p) -> std::string& { return p.info_file_name; }},
+    {"AGENT", "AgentExeName", [](Project& p) -> std::string& { return p.agent_exe_name; }},
+    {"AGENT", "ProductToken", [](Project& p) -> std::string& { return p.product_token; }},
+    {"AGENT", "HiddenSetup", [](Project& p) -> std::string& { return p.hidden_setup; }},
+    {"WEB", "URL", [](Project& p) -> std::string& { return p.web_url; }},
+    {"WEB", "SetupFileName", [](Project& p) -> std::string& { return p.web_setup_file_name; }},
+    {"WEB", "AlwaysDownload", [](Project& p) -> std::string& { return p.always_download; }},
+    {"WEB", "Token", [](Project& p) -> std::string& { return p.web_token; }},
+    {"WEB", "SetupSize", [](Project& p) -> std::string& { return p.web_setup_size; }},
+    {"BRANDING", "icon", [](Project& p) -> std::string& { return p.branding.icon; }},
+    {"BRANDING", "product_name", [](Project& p) -> std::string& { return p.branding.product_name; }},
+    {"BRANDING", "company", [](Project& p) -> std::string& { return p.branding.company; }},
+    {"BRANDING", "version", [](Project& p) -> std::string& { return p.branding.version; }},
+    {"BRANDING", "description", [](Project& p) -> std::string& { return p.branding.description; }},
+    {"BRANDING", "copyright", [](Project& p) -> std::string& { return p.branding.copyright; }},
+};
+
+std::vector<std::string> FlagWords() {
+  std::vector<std::string> words;
+  for (const FlagName& flag : kFlagNames) words.emplace_back(flag.name);
+  return words;
+}
 
 std::optional<bool> ParseBool(const std::string& value) {
   const std::string v = UpperCaseAscii(value);
@@ -15,11 +62,156 @@ std::optional<bool> ParseBool(const std::string& value) {
   return std::nullopt;
 }
 
-std::optional<uint8_t> ParseFlags(const std::string& value) {
-  static const std::map<std::string, uint8_t> kNames = {{"ALWAYSCONFIRMTEMP", 0x01},
-                                                        {"DISKSPANRELAUNCH", 0x04},
-                                                        {"SHOWBUSYBAR", 0x08},
-                                                        {"AGENTLOG", 0x10}};
+std::optional<int64_t> ParseInRange(const std::string& value, int64_t low, int64_t high) {
+  const auto n = ParseInt64(value);
+  if (!n || *n < low || *n > high) return std::nullopt;
+  return n;
+}
+
+// "1.2.3.4": one to four numbers of 16 bits.
+std::optional<std::array<uint16_t, 4>> ParseVersion(const std::string& value) {
+  std::array<uint16_t, 4> numbers{};
+  size_t count = 0;
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t stop = value.find('.', start);
+    if (stop == std::string::npos) stop = value.size();
+    const std::string part = value.substr(start, stop - start);
+    const bool digits = !part.empty() && part.find_first_not_of("0123456789") == std::string::npos;
+    const auto n = digits ? ParseInRange(part, 0, 0xFFFF) : std::nullopt;
+    if (!n || count == numbers.size()) return std::nullopt;
+    numbers[count++] = static_cast<uint16_t>(*n);
+    start = stop + 1;
+  }
+  return numbers;
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string DidYouMean(const std::vector<std::string>& matches) {
+  return matches.empty() ? "" : "did you mean " + JoinWords(matches, " or ") + "? ";
+}
+
+class Parser {
+ public:
+  explicit Parser(std::vector<std::string>* warnings) : warnings_(warnings) {}
+
+  std::optional<Project> Parse(const std::string& text, std::string& error);
+
+ private:
+  bool Fail(const std::string& why) {
+    error_ = (line_ > 0 ? "line " + std::to_string(line_) + ": " : "") + why;
+    return false;
+  }
+  bool BadValue(const std::string& key, const std::string& value, const std::string& valid) {
+    return Fail("bad value for " + key + ": " + value + " (valid: " + valid + ")");
+  }
+  void Warn(int line, const std::string& why) {
+    if (warnings_) warnings_->push_back((line > 0 ? "line " + std::to_string(line) + ": " : "") + why);
+  }
+  bool Header(const std::string& line);
+  bool KeyValue(const std::string& key, const std::string& value);
+  bool PackageKey(const std::string& k, const std::string& key, const std::string& value);
+  bool TextKey(const std::string& key, const std::string& value);
+  bool LanguageKey(const std::string& key, const std::string& value);
+  bool Bool(const std::string& key, const std::string& value, bool& target) {
+    const auto b = ParseBool(value);
+    if (!b) return BadValue(key, value, "yes or no");
+    target = *b;
+    return true;
+  }
+  bool Flags(const std::string& key, const std::string& value);
+  bool Finish();
+
+  std::vector<std::string>* warnings_;
+  Project project_;
+  std::string error_;
+  int line_ = 0;
+  std::string section_;  // upper case: PACKAGE, AGENT, WEB, BRANDING, LANGUAGE
+  LanguageSection* language_ = nullptr;
+  std::map<std::string, int> section_lines_;  // upper-case header text -> line
+  std::map<std::string, int> language_key_lines_;
+};
+
+std::optional<Project> Parser::Parse(const std::string& text, std::string& error) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t stop = text.find('\n', start);
+    if (stop == std::string::npos) stop = text.size();
+    const std::string line = Trim(std::string_view(text).substr(start, stop - start));
+    start = stop + 1;
+    ++line_;
+    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+    bool ok = true;
+    if (line.front() == '[') {
+      ok = Header(line);
+    } else {
+      const size_t equals = line.find('=');
+      if (equals == std::string::npos)
+        ok = Fail("expected key = value");
+      else
+        ok = KeyValue(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
+    }
+    if (!ok) {
+      error = error_;
+      return std::nullopt;
+    }
+  }
+  line_ = 0;
+  if (!Finish()) {
+    error = error_;
+    return std::nullopt;
+  }
+  return std::move(project_);
+}
+
+bool Parser::Header(const std::string& line) {
+  if (line.back() != ']') return Fail("section header without ']'");
+  const std::string name = Trim(line.substr(1, line.size() - 2));
+  const std::string upper = UpperCaseAscii(name);
+  language_ = nullptr;
+  language_key_lines_.clear();
+  std::string unique = upper;
+  if (upper.starts_with("LANGUAGE ")) {
+    const std::string language = Trim(name.substr(9));
+    unique = "LANGUAGE " + UpperCaseAscii(language);
+    section_ = "LANGUAGE";
+    project_.languages.push_back({language, {}, line_});
+    language_ = &project_.languages.back();
+  } else if (upper == "PACKAGE" || upper == "AGENT" || upper == "WEB" || upper == "BRANDING") {
+    section_ = upper;
+    if (upper == "AGENT") project_.has_agent_list = true;
+    if (upper == "WEB") project_.has_web_list = true;
+  } else {
+    return Fail("unknown section [" + name + "] (valid: [package] [agent] [web] [branding] [language NAME])");
+  }
+  const auto [first, added] = section_lines_.emplace(unique, line_);
+  if (!added)
+    return Fail("[" + name + "] is given twice (first at line " + std::to_string(first->second) +
+                "): write each section once");
+  return true;
+}
+
+bool Parser::KeyValue(const std::string& key, const std::string& value) {
+  if (section_.empty()) return Fail("key outside a section");
+  if (language_) return LanguageKey(key, value);
+  const std::string k = UpperCaseAscii(key);
+  const std::string section_key = LowerAscii(section_ + "." + k);
+  const auto [first, added] = project_.key_lines.emplace(section_key, line_);
+  if (!added)
+    return Fail(key + " is given twice in [" + LowerAscii(section_) + "] (first at line " +
+                std::to_string(first->second) + ")");
+  if (section_ == "PACKAGE") return PackageKey(k, key, value);
+  return TextKey(key, value);
+}
+
+bool Parser::Flags(const std::string& key, const std::string& value) {
   uint8_t flags = 0;
   std::string rest = value;
   for (char& c : rest)
@@ -28,125 +220,167 @@ std::optional<uint8_t> ParseFlags(const std::string& value) {
   while (start < rest.size()) {
     size_t stop = rest.find(' ', start);
     if (stop == std::string::npos) stop = rest.size();
-    const std::string word = UpperCaseAscii(rest.substr(start, stop - start));
+    const std::string word = rest.substr(start, stop - start);
     start = stop + 1;
     if (word.empty()) continue;
-    auto it = kNames.find(word);
-    if (it == kNames.end()) return std::nullopt;
-    flags |= it->second;
+    const auto flag = std::find_if(std::begin(kFlagNames), std::end(kFlagNames),
+                                   [&](const FlagName& f) { return SameTextNoCase(f.name, word); });
+    if (flag == std::end(kFlagNames)) {
+      const std::string why = SameTextNoCase(word, "Spanned")
+                                  ? "the builder sets Spanned itself when part_size is given; "
+                                  : DidYouMean(CloseMatches(word, FlagWords()));
+      return Fail("bad value for " + key + ": " + word + " is no flag (" + why +
+                  "valid: " + JoinWords(FlagWords()) + ")");
+    }
+    flags = static_cast<uint8_t>(flags | flag->bit);
   }
-  return flags;
+  project_.flags = flags;
+  return true;
+}
+
+bool Parser::PackageKey(const std::string& k, const std::string& key, const std::string& value) {
+  if (k == "FILES") {
+    project_.files_folder = value;
+  } else if (k == "ENGINE") {
+    if (value.empty()) return BadValue(key, "(empty)", "the file name of the setup engine, e.g. Engine.exe");
+    project_.engine = value;
+  } else if (k == "ENGINE_ARGUMENTS") {
+    project_.engine_arguments = value;
+  } else if (k == "COMPRESSION") {
+    const std::string v = UpperCaseAscii(value);
+    if (v != "ZLIB" && v != "STORED") return BadValue(key, value, "zlib or stored");
+    project_.compress = v == "ZLIB";
+  } else if (k == "LEVEL") {
+    const auto n = ParseInRange(value, 0, 9);
+    if (!n) return BadValue(key, value, "a whole number from 0 to 9");
+    project_.level = static_cast<int>(*n);
+  } else if (k == "ENTRY_SIZE") {
+    const auto n = ParseInRange(value, 1, kMaxEntrySize);
+    if (!n)
+      return BadValue(key, value, "a whole number of bytes from 1 to " + GroupedNumber(uint64_t{1} << 30));
+    project_.entry_size = static_cast<uint64_t>(*n);
+  } else if (k == "PART_SIZE") {
+    const auto n = ParseInRange(value, 0, INT64_MAX);
+    if (!n) return BadValue(key, value, "0 for one file, or the most bytes of a part");
+    project_.part_size = static_cast<uint64_t>(*n);
+  } else if (k == "FLAGS") {
+    return Flags(key, value);
+  } else if (k == "CODE_PAGE") {
+    const auto n = ParseInRange(value, 0, 0xFFFF);
+    if (!n || !IsKnownCodePage(static_cast<int>(*n))) return BadValue(key, value, KnownCodePagesText());
+    project_.code_page = static_cast<uint16_t>(*n);
+  } else if (k == "WEB_SETUP") {
+    return Bool(key, value, project_.web_setup);
+  } else if (k == "CONFIRM_DOWNLOAD") {
+    return Bool(key, value, project_.confirm_download);
+  } else if (k == "CREATE_AGENT") {
+    return Bool(key, value, project_.create_agent);
+  } else if (k == "AGENT_MODE") {
+    return Bool(key, value, project_.agent_mode);
+  } else if (k == "CHECKSUM") {
+    return Bool(key, value, project_.checksum);
+  } else {
+    return Fail("unknown key " + key +
+                " in [package] (valid: files engine engine_arguments compression level entry_size part_size "
+                "flags code_page web_setup confirm_download create_agent agent_mode checksum)");
+  }
+  return true;
+}
+
+bool Parser::TextKey(const std::string& key, const std::string& value) {
+  if (section_ == "BRANDING" && !Utf8ToUtf16(value)) return Fail(key + " is not UTF-8 text");
+  if (section_ != "BRANDING" && value.find('|') != std::string::npos)
+    return Fail("list items cannot hold '|'");
+  std::vector<std::string> valid;
+  for (const TextKeyDef& def : kTextKeys) {
+    if (section_ != def.section) continue;
+    valid.emplace_back(def.name);
+    if (!SameTextNoCase(key, def.name)) continue;
+    if (SameTextNoCase(key, "SetupSize") && !value.empty() && !ParseInRange(value, 0, INT64_MAX))
+      return BadValue(key, value, "the full setup file's size in bytes, a whole number");
+    if (SameTextNoCase(key, "version")) {
+      const auto numbers = ParseVersion(value);
+      if (!numbers)
+        return BadValue(key, value, "one to four numbers from 0 to 65535 with dots, e.g. 1.2.0.0");
+      project_.branding.version_numbers = *numbers;
+    }
+    def.field(project_) = value;
+    return true;
+  }
+  return Fail("unknown key " + key + " in [" + LowerAscii(section_) + "] (valid: " + JoinWords(valid) + ")");
+}
+
+bool Parser::LanguageKey(const std::string& key, const std::string& value) {
+  // The language block separates with bytes 1 and 2, and "=" ends a key.
+  if (key.find_first_of("\x01\x02=") != std::string::npos ||
+      value.find_first_of("\x01\x02") != std::string::npos)
+    return Fail("a language key or text holds a separator byte");
+  const auto [first, added] = language_key_lines_.emplace(UpperCaseAscii(key), line_);
+  if (!added)
+    return Fail(key + " is given twice in [language " + language_->name + "] (first at line " +
+                std::to_string(first->second) + ")");
+  if (SameTextNoCase(key, "Charset") && !ParseInRange(value, 0, 255))
+    return BadValue(key, value, "a whole number from 0 to 255: 0 Western, 177 Hebrew, 178 Arabic ...");
+  if (SameTextNoCase(key, "FontSize") && !ParseInRange(value, 1, 72))
+    return BadValue(key, value, "a whole number of points from 1 to 72");
+  if (!IsLanguageKey(key)) {
+    const auto matches = CloseMatches(key, LanguageKeys());
+    Warn(line_, "the stub never looks up the key " + key + " (" + DidYouMean(matches) +
+                    "keys: " + JoinWords(LanguageKeys()) + ")");
+  }
+  language_->entries.emplace_back(key, value);
+  return true;
+}
+
+bool Parser::Finish() {
+  if (!project_.web_setup && !project_.key_lines.contains("package.engine"))
+    return Fail(
+        "[package] has no engine key: name the setup engine among the files, e.g. engine = Engine.exe");
+  if (project_.languages.empty())
+    Warn(0,
+         "no [language NAME] section: the setup shows the stub's built-in English texts "
+         "(its title \"Dunvex Installation Suite\")");
+  const bool single = project_.languages.size() == 1;
+  for (const LanguageSection& section : project_.languages) {
+    if (IsSelectableLanguageName(section.name)) continue;
+    const auto matches = CloseMatches(section.name, SelectableLanguageNames());
+    const std::string names =
+        matches.empty() ? "names: " + JoinWords(SelectableLanguageNames()) : DidYouMean(matches);
+    if (single) {
+      Warn(section.line, "no user's language is called " + Quoted(section.name) +
+                             "; as the only section it is shown to every user (" + names + ")");
+      continue;
+    }
+    line_ = section.line;
+    return Fail("no user's language is called " + Quoted(section.name) +
+                ", so the stub never chooses this section (" +
+                (matches.empty() ? names : DidYouMean(matches) + "names: docs/project-format.md") + ")");
+  }
+  return true;
 }
 
 }  // namespace
 
-std::optional<Project> ParseProject(const std::string& text, std::string& error) {
-  Project project;
-  std::string section;
-  LanguageSection* language = nullptr;
-  int line_number = 0;
-  size_t start = 0;
-  auto fail = [&](const std::string& why) {
-    error = "line " + std::to_string(line_number) + ": " + why;
-    return std::nullopt;
-  };
-  while (start <= text.size()) {
-    size_t stop = text.find('\n', start);
-    if (stop == std::string::npos) stop = text.size();
-    std::string line = Trim(std::string_view(text).substr(start, stop - start));
-    start = stop + 1;
-    ++line_number;
-    if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-    if (line.front() == '[') {
-      if (line.back() != ']') return fail("section header without ']'");
-      section = Trim(line.substr(1, line.size() - 2));
-      language = nullptr;
-      const std::string upper = UpperCaseAscii(section);
-      if (upper.starts_with("LANGUAGE ")) {
-        project.languages.push_back({Trim(section.substr(9)), {}});
-        language = &project.languages.back();
-      } else if (upper == "AGENT") {
-        project.has_agent_list = true;
-      } else if (upper == "WEB") {
-        project.has_web_list = true;
-      } else if (upper != "PACKAGE") {
-        return fail("unknown section [" + section + "]");
-      }
-      continue;
-    }
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos) return fail("expected key = value");
-    const std::string key = Trim(line.substr(0, equals));
-    const std::string value = Trim(line.substr(equals + 1));
-    if (section.empty()) return fail("key outside a section");
-    if (language) {
-      // The language block separates with bytes 1 and 2, and "=" ends a key.
-      if (key.find_first_of("\x01\x02=") != std::string::npos || value.find_first_of("\x01\x02") != std::string::npos)
-        return fail("a language key or text holds a separator byte");
-      language->entries.emplace_back(key, value);
-      continue;
-    }
-    const std::string k = UpperCaseAscii(key);
-    const std::string s = UpperCaseAscii(section);
-    auto set_bool = [&](bool& target) {
-      auto b = ParseBool(value);
-      if (!b) return false;
-      target = *b;
-      return true;
-    };
-    auto set_number = [&](uint64_t& target) {
-      auto n = ParseInt64(value);
-      if (!n || *n < 0) return false;
-      target = uint64_t(*n);
-      return true;
-    };
-    bool ok = true;
-    if (s == "PACKAGE") {
-      if (k == "FILES") project.files_folder = value;
-      else if (k == "ENGINE") project.engine = value;
-      else if (k == "ENGINE_ARGUMENTS") project.engine_arguments = value;
-      else if (k == "COMPRESSION") {
-        const std::string v = UpperCaseAscii(value);
-        ok = v == "ZLIB" || v == "STORED";
-        project.compress = v == "ZLIB";
-      } else if (k == "LEVEL") {
-        auto n = ParseInt64(value);
-        ok = n && *n >= 0 && *n <= 9;
-        if (ok) project.level = int(*n);
-      } else if (k == "ENTRY_SIZE") {
-        ok = set_number(project.entry_size) && project.entry_size > 0;
-      } else if (k == "PART_SIZE") {
-        ok = set_number(project.part_size);
-      } else if (k == "FLAGS") {
-        auto f = ParseFlags(value);
-        ok = f.has_value();
-        if (ok) project.flags = *f;
-      } else if (k == "WEB_SETUP") ok = set_bool(project.web_setup);
-      else if (k == "CONFIRM_DOWNLOAD") ok = set_bool(project.confirm_download);
-      else if (k == "CREATE_AGENT") ok = set_bool(project.create_agent);
-      else if (k == "AGENT_MODE") ok = set_bool(project.agent_mode);
-      else if (k == "CHECKSUM") ok = set_bool(project.checksum);
-      else return fail("unknown key " + key + " in [package]");
-    } else if (s == "AGENT") {
-      if (k == "UPDATEURL") project.update_url = value;
-      else if (k == "INFOFILENAME") project.info_file_name = value;
-      else if (k == "AGENTEXENAME") project.agent_exe_name = value;
-      else if (k == "PRODUCTTOKEN") project.product_token = value;
-      else if (k == "HIDDENSETUP") project.hidden_setup = value;
-      else return fail("unknown key " + key + " in [agent]");
-    } else if (s == "WEB") {
-      if (k == "URL") project.web_url = value;
-      else if (k == "SETUPFILENAME") project.web_setup_file_name = value;
-      else if (k == "ALWAYSDOWNLOAD") project.always_download = value;
-      else if (k == "TOKEN") project.web_token = value;
-      else if (k == "SETUPSIZE") project.web_setup_size = value;
-      else return fail("unknown key " + key + " in [web]");
-    }
-    if (!ok) return fail("bad value for " + key + ": " + value);
-    if ((s == "AGENT" || s == "WEB") && value.find('|') != std::string::npos)
-      return fail("list items cannot hold '|'");
-  }
-  return project;
+std::string Project::LineOf(const std::string& section_key) const {
+  const auto found = key_lines.find(section_key);
+  return found == key_lines.end() ? "" : "line " + std::to_string(found->second) + ": ";
+}
+
+std::optional<Project> ParseProject(const std::string& text, std::string& error,
+                                    std::vector<std::string>* warnings) {
+  Parser parser(warnings);
+  return parser.Parse(text, error);
+}
+
+bool IsKnownCodePage(int code_page) {
+  return std::find(std::begin(kKnownCodePages), std::end(kKnownCodePages), code_page) !=
+         std::end(kKnownCodePages);
+}
+
+std::string KnownCodePagesText() {
+  std::vector<std::string> numbers;
+  for (int code_page : kKnownCodePages) numbers.push_back(std::to_string(code_page));
+  return "a Windows code page: " + JoinWords(numbers);
 }
 
 }  // namespace pack

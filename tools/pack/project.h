@@ -2,7 +2,9 @@
 // (see docs/project-format.md).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +15,25 @@ namespace pack {
 struct LanguageSection {
   std::string name;
   std::vector<std::pair<std::string, std::string>> entries;  // in file order
+  int line = 0;                                              // of the section header
+};
+
+// What the setup file tells about itself in its resources: its icon and its
+// version information. Empty texts are left out of the version resource.
+struct Branding {
+  std::string icon;  // .ico file, absolute or relative to the project file
+  std::string product_name;
+  std::string company;
+  std::string description;
+  std::string copyright;
+  std::string version;  // as written: 1 to 4 numbers with dots
+  std::array<uint16_t, 4> version_numbers{};
+
+  bool HasIcon() const { return !icon.empty(); }
+  bool HasVersionInfo() const {
+    return !product_name.empty() || !company.empty() || !description.empty() || !copyright.empty() ||
+           !version.empty();
+  }
 };
 
 struct Project {
@@ -29,6 +50,7 @@ struct Project {
   bool create_agent = false;
   bool agent_mode = false;
   bool checksum = true;
+  uint16_t code_page = 1252;  // the Windows code page the file names are written in
 
   bool has_agent_list = false;
   std::string update_url, info_file_name, agent_exe_name, product_token, hidden_setup = "0";
@@ -37,10 +59,24 @@ struct Project {
   std::string web_url, web_setup_file_name, always_download = "0", web_token, web_setup_size;
 
   std::vector<LanguageSection> languages;
+  Branding branding;
+
+  // The line of each key as written, by "section.key" in lower case
+  // ("package.part_size"), for the messages of checks made while building.
+  std::map<std::string, int> key_lines;
+  // "line N: " for a key that was written, else "".
+  std::string LineOf(const std::string& section_key) const;
 };
 
 // Parses a project text; on failure returns nullopt and sets `error` to a
-// message naming the line.
-std::optional<Project> ParseProject(const std::string& text, std::string& error);
+// message naming the line. Doubtful but possibly meant content (no language
+// section, a single section with a name no user's language has) adds a
+// message to `warnings`.
+std::optional<Project> ParseProject(const std::string& text, std::string& error,
+                                    std::vector<std::string>* warnings = nullptr);
+
+// The Windows code pages a project can name for its file names.
+bool IsKnownCodePage(int code_page);
+std::string KnownCodePagesText();
 
 }  // namespace pack

@@ -31,8 +31,8 @@ std::string EncodeScrambledText(std::string_view plain, int key) {
   for (size_t i = 0; i < plain.size(); ++i) {
     const size_t position = i + 1;
     // Odd positions add the key, even ones subtract it.
-    const uint64_t mask = position % 2 == 1 ? position + static_cast<uint64_t>(key)
-                                            : position - static_cast<uint64_t>(key);
+    const uint64_t mask =
+        position % 2 == 1 ? position + static_cast<uint64_t>(key) : position - static_cast<uint64_t>(key);
     out.push_back(static_cast<char>(static_cast<uint8_t>(plain[i]) ^ static_cast<uint8_t>(mask)));
   }
   return out;

@@ -1,0 +1,118 @@
+// The dunvex-pack program as a publisher runs it: help for every command,
+// the version, messages on standard error and the documented exit codes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "pack_test_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+class Cli : public fixture::PackTestFolder {
+ protected:
+  void SetUp() override {
+    PackTestFolder::SetUp();
+    fs::create_directories(root_ / "app");
+    WriteFile("app/Engine.exe", "engine");
+    WriteFile("good.dvxproj",
+              "[package]\nfiles = app\nengine = Engine.exe\n[language English]\ns0 = Title\n");
+  }
+
+  // Runs dunvex-pack in the test folder.
+  Outcome Pack(const std::string& arguments) const {
+    const std::string command =
+        "cd '" + root_.string() + "' && '" DUNVEX_PACK_PROGRAM "' " + arguments + " >out.txt 2>err.txt";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile("out.txt"), ReadFile("err.txt")};
+  }
+};
+
+}  // namespace
+
+TEST_F(Cli, HelpAndVersion) {
+  struct Case {
+    const char* arguments;
+    const char* shows;
+  } cases[] = {
+      {"--help", "exit codes:\n  0  done"},
+      {"help", "  3  an output file cannot be written (the previous one is left as it was)"},
+      {"help build", "usage: dunvex-pack build PROJECT --stub STUB --output SETUP"},
+      {"build --help", "  --seed N "},
+      {"help info", "usage: dunvex-pack info SETUP"},
+      {"info --help", "  4  info: the package is damaged"},
+      {"--version", "dunvex-pack " DUNVEX_VERSION "\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Pack(c.arguments);
+    EXPECT_EQ(run.code, 0) << c.arguments;
+    EXPECT_NE(run.out.find(c.shows), std::string::npos) << c.arguments << ":\n" << run.out;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+  }
+}
+
+TEST_F(Cli, MessagesAndExitCodes) {
+  WriteFile("bad.dvxproj", "[package]\nengine = Engine.exe\nlevel = 12\n");
+  struct Case {
+    const char* arguments;
+    int code;
+    std::string error;
+  } cases[] = {
+      {"", 1, "dunvex-pack: no command given"},
+      {"frobnicate", 1, "dunvex-pack: unknown command frobnicate"},
+      {"build good.dvxproj --stub stub.exe --output Setup.exe --bogus", 1,
+       "dunvex-pack: unknown option --bogus"},
+      {"build good.dvxproj --stub stub.exe", 1, "dunvex-pack: build needs PROJECT, --stub and --output"},
+      {"build good.dvxproj --stub stub.exe -o Setup.exe --seed x", 1,
+       "--seed needs a number from 1 to 4294967295, not x"},
+      {"info", 1, "dunvex-pack: info needs one SETUP file"},
+      {"build missing.dvxproj --stub stub.exe -o Setup.exe", 2,
+       "dunvex-pack: cannot read missing.dvxproj: No such file or directory\n"},
+      {"build bad.dvxproj --stub stub.exe -o Setup.exe", 2,
+       "dunvex-pack: bad.dvxproj: line 3: bad value for level: 12 (valid: a whole number from 0 to 9)\n"},
+      {"build good.dvxproj --stub nostub.exe -o Setup.exe", 2,
+       "dunvex-pack: cannot read the stub nostub.exe: No such file or directory\n"},
+      {"build good.dvxproj --stub stub.exe -o out/Setup.exe", 3,
+       "dunvex-pack: cannot create out/Setup.exe: No such file or directory (the folder out does not "
+       "exist)\n"},
+      {"info missing.exe", 2, "missing.exe: cannot open: No such file or directory"},
+      {"info stub.exe", 2, "no package: the trailer has no magic value"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Pack(c.arguments);
+    EXPECT_EQ(run.code, c.code) << c.arguments;
+    EXPECT_NE((run.err + run.out).find(c.error), std::string::npos) << c.arguments << ":\n"
+                                                                    << run.err << run.out;
+  }
+}
+
+TEST_F(Cli, BuildSummaryWarningsAndADamagedSetup) {
+  WriteFile("nolang.dvxproj", "[package]\nfiles = app\nengine = Engine.exe\n");
+  const Outcome built = Pack("build nolang.dvxproj --stub stub.exe --output Setup.exe");
+  EXPECT_EQ(built.code, 0) << built.err;
+  EXPECT_EQ(
+      built.err,
+      "dunvex-pack: warning: nolang.dvxproj: no [language NAME] section: the setup shows the stub's built-in "
+      "English texts (its title \"Dunvex Installation Suite\")\n");
+  EXPECT_NE(built.out.find("files:    1 file, 6 bytes\n"), std::string::npos) << built.out;
+  EXPECT_NE(built.out.find("output:   Setup.exe, "), std::string::npos) << built.out;
+  EXPECT_TRUE(Pack("build nolang.dvxproj --stub stub.exe --output Quiet.exe --quiet").out.empty());
+  EXPECT_EQ(ReadFile("Setup.exe"), ReadFile("Quiet.exe")) << "the same inputs give the same bytes";
+
+  const Outcome info = Pack("info Setup.exe");
+  EXPECT_EQ(info.code, 0) << info.out;
+  fs::resize_file(root_ / "Setup.exe", fs::file_size(root_ / "Setup.exe") - 10);
+  const Outcome cut = Pack("info Setup.exe");
+  EXPECT_EQ(cut.code, 4);
+  EXPECT_NE(cut.out.find("DAMAGED: the file is cut short"), std::string::npos) << cut.out;
+}

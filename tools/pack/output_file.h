@@ -1,0 +1,47 @@
+// An output file written under a temporary name beside its final path and
+// renamed over it only when complete: a failed build (a full disk, a bad
+// input found late) leaves the previous file untouched.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "file_io.h"
+
+namespace pack {
+
+class OutputFile {
+ public:
+  explicit OutputFile(std::filesystem::path final_path);
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Removes the temporary file unless it was committed.
+  ~OutputFile();
+
+  // Creates the temporary file (replacing one left by an interrupted build).
+  bool Create(std::string& error);
+  bool Write(const void* data, size_t size, std::string& error);
+  bool WriteAt(uint64_t offset, const void* data, size_t size, std::string& error);
+  // Writes out what is buffered, so that the temporary file can be read back.
+  bool Flush(std::string& error);
+  // Closes the file and renames it to the final path.
+  bool Commit(std::string& error);
+
+  const std::filesystem::path& FinalPath() const { return final_path_; }
+  const std::filesystem::path& TemporaryPath() const { return temporary_path_; }
+  uint64_t Size() const { return size_; }
+
+ private:
+  bool Failed(const std::string& what, std::string& error);
+
+  std::filesystem::path final_path_;
+  std::filesystem::path temporary_path_;
+  File file_;
+  uint64_t size_ = 0;
+  bool committed_ = false;
+};
+
+// The temporary name beside a final path.
+std::filesystem::path TemporaryPathFor(const std::filesystem::path& final_path);
+
+}  // namespace pack

@@ -1,0 +1,32 @@
+// The files a package installs: the plain files of one folder, their names
+// in the package's code page, sizes and dates, in the order they are packed.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "project.h"
+
+namespace pack {
+
+struct SourceFile {
+  std::string name;        // as stored: in the code page, the engine with its marker
+  std::string shown_name;  // UTF-8, for messages
+  std::filesystem::path path;
+  uint64_t size = 0;
+  uint32_t dos_date = 0;
+};
+
+// Lists `folder` for the project: plain files in name order with the engine
+// last. Refuses (false and a message) sub-folders, links and other special
+// files, names Windows or the code page cannot hold, names that differ only
+// in case, and a folder without the engine. Dates later than `latest_date`
+// (seconds since 1970) are written as that date.
+bool CollectSourceFiles(const Project& project, const std::filesystem::path& folder,
+                        std::optional<int64_t> latest_date, std::vector<SourceFile>& files,
+                        std::string& error);
+
+}  // namespace pack
