@@ -4,7 +4,6 @@
 #include "util/string_ops.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
 
 namespace {
@@ -18,39 +17,48 @@ int FindFrom(std::string_view sub, std::string_view text, size_t offset) {
   return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
 }
 
-// Lowest byte value that does not occur in the text; nullopt when all 256 do.
-std::optional<char> LowestAbsentChar(std::string_view text) {
-  std::array<bool, 256> seen{};
-  for (char c : text) seen[static_cast<unsigned char>(c)] = true;
-  for (size_t code = 0; code < seen.size(); ++code) {
-    if (!seen[code]) return static_cast<char>(code);
-  }
-  return std::nullopt;
-}
-
-// Shared body of ReplaceStr and ReplaceStrNoCase. The search runs on `work`
-// (the text itself or its folded copy); edits go to both so positions agree.
-// Each hit in `work` is overwritten by a mask of length(new) built from a byte
-// absent from old, so the mask can never take part in a later match. With an
-// empty replacement the mask is empty and the text on both sides of a removal
-// closes up, which may form a new match ("aabb" minus "ab" leaves nothing).
-std::string ReplaceAll(std::string_view text, std::string work, std::string_view old_text,
+// Shared body of ReplaceStr and ReplaceStrNoCase. Matches are found in
+// `work` (the text itself or its folded copy, of the same length) and the
+// result is built from `text`, in one pass either way.
+//
+// With a replacement, every occurrence is replaced from left to right and the
+// replacement never takes part in a later match.
+//
+// With an empty replacement the text on both sides of a removal closes up and
+// may form a new match ("aabb" minus "ab" leaves nothing): the result is what
+// removing the first occurrence again and again leaves. Kept as a stack: the
+// kept part never holds a match, so a match that ends on the character just
+// kept is the first one of the whole remaining text.
+std::string ReplaceAll(std::string_view text, std::string_view work, std::string_view old_text,
                        std::string_view new_text) {
-  std::string result(text);
-  if (old_text.empty() || work.find(old_text) == std::string::npos) return result;
-  const std::string mask(new_text.size(), LowestAbsentChar(old_text).value_or('\0'));
-  const size_t old_len = old_text.size();
-  // No match can start before the previous hit except one that reaches into
-  // the closed-up gap, so searching again from there equals a restart from
-  // the beginning but stays linear on long texts.
-  size_t from = 0;
-  for (;;) {
-    const size_t hit = work.find(old_text, from);
-    if (hit == std::string::npos) break;
-    work.replace(hit, old_len, mask);
-    result.replace(hit, old_len, new_text);
-    from =
-        new_text.empty() ? (hit >= old_len - 1 ? hit - (old_len - 1) : 0) : hit + new_text.size();
+  if (old_text.empty() || work.find(old_text) == std::string_view::npos) return std::string(text);
+  std::string result;
+  result.reserve(text.size());
+  if (!new_text.empty()) {
+    size_t from = 0;
+    for (size_t hit; (hit = work.find(old_text, from)) != std::string_view::npos;
+         from = hit + old_text.size()) {
+      result.append(text.substr(from, hit - from));
+      result.append(new_text);
+    }
+    result.append(text.substr(from));
+    return result;
+  }
+  // Whole runs up to the next character that could end a match are kept at
+  // once; the folded twin is needed only when `work` is not the text itself.
+  const bool folded = work.data() != text.data();
+  std::string kept_work;
+  for (size_t i = 0; i < text.size();) {
+    const size_t last = work.find(old_text.back(), i);
+    const size_t end = last == std::string_view::npos ? text.size() : last + 1;
+    result.append(text.substr(i, end - i));
+    if (folded) kept_work.append(work.substr(i, end - i));
+    i = end;
+    std::string& kept = folded ? kept_work : result;
+    if (last != std::string_view::npos && kept.ends_with(old_text)) {
+      result.resize(result.size() - old_text.size());
+      if (folded) kept_work.resize(kept_work.size() - old_text.size());
+    }
   }
   return result;
 }
@@ -83,7 +91,7 @@ std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
 std::string ReplaceStr(std::string_view text, std::string_view old_text,
                        std::string_view new_text) {
-  return ReplaceAll(text, std::string(text), old_text, new_text);
+  return ReplaceAll(text, text, old_text, new_text);
 }
 
 std::string ReplaceStrNoCase(std::string_view text, std::string_view old_text,
