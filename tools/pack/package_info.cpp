@@ -86,9 +86,11 @@ void PrintLists(const TGFileInfo& info, std::ostream& out) {
   const std::string& block = info.LanguageBlock();
   const int sections = SUB::Count(block);
   out << "languages: " << sections << "\n";
-  for (int i = 0; i < sections; ++i) {
-    const std::string section = SUB::Item(block, i);
-    out << "  " << SUB::Item(section, 0) << " (" << std::max(0, SUB::Count(section) - 1) << " texts)\n";
+  // One pass: a block not closed by its separator has no sections to list.
+  if (sections > 0) {
+    for (const std::string_view section : SUB::Items(block)) {
+      out << "  " << SUB::Item(section, 0) << " (" << std::max(0, SUB::Count(section) - 1) << " texts)\n";
+    }
   }
   if (!info.AgentList().empty()) {
     const std::string& list = info.AgentList();
