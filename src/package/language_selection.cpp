@@ -7,11 +7,19 @@
 namespace package {
 namespace {
 
+// Item 0 of a section, its language name.
+std::string_view SectionName(std::string_view section) {
+  const auto first = SUB::Items(section).begin();
+  return first == std::default_sentinel ? std::string_view() : *first;
+}
+
+// One pass over the block: it may hold any number of sections.
 std::optional<std::string> FindSection(std::string_view block, std::string_view wanted) {
+  // A block that does not end with its separator holds no sections.
   const int count = SUB::Count(block);
-  for (int i = 0; i < count; ++i) {
-    std::string section = SUB::Item(block, i);
-    if (SameTextTrimmed(SUB::Item(section, 0), wanted)) return section;
+  if (count == 0) return std::nullopt;
+  for (const std::string_view section : SUB::Items(block)) {
+    if (SameTextTrimmed(SectionName(section), wanted)) return std::string(section);
   }
   if (count == 1) return SUB::Item(block, 0);
   return std::nullopt;

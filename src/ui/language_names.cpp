@@ -67,18 +67,16 @@ const std::string& LanguageTable() {
 std::string LanguageName(int language_id) {
   const std::string code = IntToZeroPad(language_id, 2);
   const std::string& table = LanguageTable();
-  const int count = SUB::Count(table);
   // A plain substring test, so a primary identifier missing from the
   // two-digit codes can still match inside a four-digit one; the table order
   // decides which item wins.
-  for (int i = 0; i < count; ++i) {
-    const std::string item = SUB::Item(table, i);
-    if (item.find(code) == std::string::npos) {
+  for (const std::string_view item : SUB::Items(table)) {
+    if (item.find(code) == std::string_view::npos) {
       continue;
     }
     const size_t equals = item.find('=');
-    if (equals != std::string::npos && equals > 0) {
-      return Trim(std::string_view(item).substr(0, equals));
+    if (equals != std::string_view::npos && equals > 0) {
+      return Trim(item.substr(0, equals));
     }
   }
   return "";

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "util/string_ops.h"
 
 namespace {
 
@@ -42,12 +45,55 @@ TEST(ParseRichTextTest, Cases) {
       {"break counts two characters", "<P><B>x</B>", "\r\nx", {2}, {3}},
       {"other tags are text", "<I>i</I> <?> <BR>", "<I>i</I> <?> <BR>", {}, {}},
       {"bytes above 127 do not fold", "\xe9<b>\xe0</b>", "\xe9\xe0", {1}, {2}},
+      // Taking a tag out closes the text up, which may form another tag.
+      {"a removed open forms another", "<<B>B>x</B>", "x", {1}, {4}},
+      {"a removed close forms another", "<B>x<</B>/B>y</B>", "xy", {0}, {2}},
+      {"runs back to back", "<B>a</B><B>b</B>", "ab", {0, 1}, {1, 2}},
+      // The "</B>" of an empty run stays until the end and closes nothing.
+      {"no run after an empty one", "<B></B>x<B>y</B>", "xy", {}, {}},
+      {"empty run inside a run", "x<B>y<B></B>z</B>", "xyz", {1, 2}, {5, 3}},
   };
   for (const auto& c : cases) {
     const RichText parsed = ParseRichText(c.text);
     EXPECT_EQ(parsed.plain, c.plain) << c.name;
     EXPECT_EQ(parsed.starts, c.starts) << c.name;
     EXPECT_EQ(parsed.ends, c.ends) << c.name;
+  }
+}
+
+// Straight rendering of the tag rule: take the first "<B>" out, then the
+// first "</B>" when it stands after that place, and search again from the
+// start every time.
+RichText ParseByRestarting(std::string_view source) {
+  RichText result;
+  std::string text = ConvertEscapes(source);
+  if (text.starts_with("<<b>")) text.erase(0, 1);
+  auto find = [&](std::string_view tag) { return UpperCaseAscii(text).find(tag); };
+  for (size_t open; (open = find("<B>")) != std::string::npos;) {
+    text.erase(open, 3);
+    const size_t close = find("</B>");
+    if (close == std::string::npos || close <= open) continue;
+    text.erase(close, 4);
+    result.starts.push_back(static_cast<uint16_t>(open));
+    result.ends.push_back(static_cast<uint16_t>(close));
+  }
+  for (size_t close; (close = find("</B>")) != std::string::npos;) text.erase(close, 4);
+  result.plain = text;
+  return result;
+}
+
+TEST(ParseRichTextTest, AgreesWithRestartingSearchOnRandomTexts) {
+  std::mt19937 rng(4242);
+  const std::vector<std::string> pieces = {"<B>", "</B>", "<b>", "</b>", "<",   ">",    "B",  "/",
+                                           "x",   "<B",   "B>",  "</",   "/B>", "<<b>", "<P>"};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (size_t n = rng() % 12; n > 0; --n) text += pieces[rng() % pieces.size()];
+    const RichText parsed = ParseRichText(text);
+    const RichText expected = ParseByRestarting(text);
+    ASSERT_EQ(parsed.plain, expected.plain) << text;
+    ASSERT_EQ(parsed.starts, expected.starts) << text;
+    ASSERT_EQ(parsed.ends, expected.ends) << text;
   }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "util/string_ops.h"
+
 namespace {
 
 using namespace std::string_literals;
@@ -66,6 +68,36 @@ TEST(SubItemTest, ReadsItemsLeniently) {
   }
 }
 
+TEST(SubItemsTest, WalksTheItemsItemReads) {
+  struct Case {
+    std::string list;
+    std::vector<std::string> items;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"|", {}},
+      {"\0"s, {}},  // the unset list
+      {"||", {""}},
+      {"|a|b|", {"a", "b"}},
+      {"|a||c|", {"a", "", "c"}},
+      {"|a|b", {"a"}},  // text after the last separator is not an item
+      {"xax", {"a"}},
+      {"xaxbx", {"a", "b"}},
+      {"\0a\0\0"s, {"a", ""}},
+      {"\x01name\x01k=v\x01"s, {"name", "k=v"}},
+      {kMonths, {"", "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> walked;
+    for (const std::string_view item : SUB::Items(c.list)) walked.emplace_back(item);
+    EXPECT_EQ(walked, c.items) << c.list;
+    for (int i = 0; i <= static_cast<int>(c.items.size()); ++i) {
+      const size_t at = static_cast<size_t>(i);
+      EXPECT_EQ(SUB::Item(c.list, i), at < c.items.size() ? c.items[at] : "") << c.list << " [" << i << "]";
+    }
+  }
+}
+
 TEST(SubItemIntTest, FallsBackWhenNotANumber) {
   const std::string list = "|12| -3 ||x|9999999999999999999|+7|";
   const std::vector<std::pair<int, int64_t>> cases = {
@@ -99,9 +131,41 @@ TEST(SubValueTest, FindsNameValueItems) {
       {"", "a", "dflt"},
       {"|=x|", "", "x"},
       {";k=v;m=w;", "m", "w"},
+      // Where the key can match off a separator or across items.
+      {"x|X=1x", "", "1"},       // a letter separator matches in either case
+      {"|a|b=1|", "a|b", "1"},   // a name holding the separator
+      {"=a=1=", "a", "1"},       // "=" as separator
+      {" a=1  b=2 ", "b", "2"},  // a blank as separator
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SUB::Value(c.list, c.name, "dflt"), c.expected) << c.list << " name " << c.name;
+  }
+}
+
+// Straight rendering of the lookup: fold the whole list, then find the key
+// from its start ignoring case.
+std::string ValueInFoldedCopy(const std::string& list, const std::string& name) {
+  if (list.size() <= 2 || list.front() != list.back()) return "dflt";
+  const std::string separator = list.substr(0, 1);
+  const std::string key = (separator + name).ends_with("=") ? separator + name : separator + name + "=";
+  const std::string folded = ReplaceStr(ReplaceStr(list, separator + " ", separator), " =", "=");
+  const size_t at = UpperCaseAscii(folded).find(UpperCaseAscii(key));
+  if (at == std::string::npos) return "dflt";
+  return folded.substr(at + key.size(), folded.find(separator, at + key.size()) - at - key.size());
+}
+
+TEST(SubValueTest, AgreesWithLookupInFoldedCopyOnRandomLists) {
+  std::mt19937 rng(99);
+  auto random_text = [&](const std::string& alphabet, size_t max_len) {
+    std::string s(rng() % (max_len + 1), ' ');
+    for (char& c : s) c = alphabet[rng() % alphabet.size()];
+    return s;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string list = random_text("|\x01 =aAb", 12);
+    if (rng() % 2 == 0 && !list.empty()) list.back() = list.front();
+    const std::string name = random_text(" =aAb|\x01", 3);
+    ASSERT_EQ(SUB::Value(list, name, "dflt"), ValueInFoldedCopy(list, name)) << list << " name " << name;
   }
 }
 

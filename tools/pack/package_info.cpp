@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "byte_view.h"
@@ -61,21 +62,24 @@ void PrintLists(const TGFileInfo& info, std::ostream& out) {
   const std::string& block = info.LanguageBlock();
   const int sections = SUB::Count(block);
   out << "languages: " << sections << "\n";
-  for (int i = 0; i < sections; ++i) {
-    const std::string section = SUB::Item(block, i);
-    const int items = SUB::Count(section);
-    int texts = 0;
-    std::string settings;
-    for (int k = 1; k < items; ++k) {
-      const std::string entry = SUB::Item(section, k);
-      const std::string key = Trim(entry.substr(0, entry.find('=')));
-      if (IsLanguageSetting(key))
-        settings += " " + entry;
-      else
-        ++texts;
+  // One pass over the block and each section: a block not closed by its
+  // separator has no sections to list.
+  if (sections > 0) {
+    for (const std::string_view section : SUB::Items(block)) {
+      int texts = 0;
+      std::string settings;
+      bool name = true;
+      for (const std::string_view entry : SUB::Items(section)) {
+        if (std::exchange(name, false)) continue;
+        const std::string key = Trim(entry.substr(0, entry.find('=')));
+        if (IsLanguageSetting(key))
+          settings += " " + std::string(entry);
+        else
+          ++texts;
+      }
+      out << "  " << SUB::Item(section, 0) << ": " << texts << (texts == 1 ? " text" : " texts")
+          << (settings.empty() ? std::string() : ";" + settings) << "\n";
     }
-    out << "  " << SUB::Item(section, 0) << ": " << texts << (texts == 1 ? " text" : " texts")
-        << (settings.empty() ? std::string() : ";" + settings) << "\n";
   }
   if (!info.AgentList().empty()) {
     const std::string& list = info.AgentList();
