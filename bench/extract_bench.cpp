@@ -2,13 +2,13 @@
 // and reports the output rate and the process's peak working set.
 //   extract_bench SETUP.exe TARGET_FOLDER
 #include <windows.h>
+// After windows.h, which it needs.
 #include <psapi.h>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "package/extract_package_win32.h"
-
 #include "util/narrow.h"
 
 int main(int argc, char** argv) {

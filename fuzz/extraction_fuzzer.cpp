@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every written file lies directly in the target folder.
     if (path.rfind("C:\\T\\", 0) != 0 || path.find_first_of("\\/:", 5) != std::string::npos) __builtin_trap();
   }
-  if (!result.engine_command.empty() && result.engine_command.find('*') == std::string::npos) __builtin_trap();
+  if (!result.engine_command.empty() && result.engine_command.find('*') == std::string::npos)
+    __builtin_trap();
   return 0;
 }

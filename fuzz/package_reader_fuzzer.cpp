@@ -43,10 +43,10 @@ void TouchFileInfo(const TGFileInfo& info) {
   g_sink = g_sink + bits;
 
   for (const std::string& text :
-       {info.UpdateURL(), info.InfoFileName(), info.AgentExeName(),
-        info.ProductToken(true), info.ProductToken(false), info.WebURL(), info.WebSetupFileName(),
-        info.WebToken(true), info.WebToken(false), info.WebSetupSize(), info.FontName(),
-        info.LangString("s0", "?"), info.LangString("BtnText", "|&OK|"), info.LangString("", "")})
+       {info.UpdateURL(), info.InfoFileName(), info.AgentExeName(), info.ProductToken(true),
+        info.ProductToken(false), info.WebURL(), info.WebSetupFileName(), info.WebToken(true),
+        info.WebToken(false), info.WebSetupSize(), info.FontName(), info.LangString("s0", "?"),
+        info.LangString("BtnText", "|&OK|"), info.LangString("", "")})
     Consume(text);
   g_sink = g_sink + uint64_t(info.Charset()) + uint64_t(info.FontSize());
   g_sink = g_sink + uint64_t(info.RequiredSpaceForClusterSize(4096));
@@ -62,8 +62,10 @@ class HeaderCollector {
  public:
   void Take(const uint8_t* data, size_t n) {
     for (size_t i = 0; i < n && open_; ++i) {
-      if (data[i] == 0) open_ = false;
-      else if (header_.size() < kMaxEntryHeader) header_ += char(data[i]);
+      if (data[i] == 0)
+        open_ = false;
+      else if (header_.size() < kMaxEntryHeader)
+        header_ += char(data[i]);
     }
   }
   const std::string& Header() const { return header_; }
@@ -125,8 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TGFileInfo info(source);
   const package::Trailer& trailer = info.Record();
   Check(trailer.trailer_size <= package::kTrailerSize);
-  const uint64_t lists_size =
-      info.LanguageBlock().size() + info.AgentList().size() + info.WebList().size();
+  const uint64_t lists_size = info.LanguageBlock().size() + info.AgentList().size() + info.WebList().size();
   Check(lists_size <= size);
   TouchFileInfo(info);
 

@@ -12,7 +12,7 @@ source "$root/scripts/common.sh"
 jobs=$(nproc)
 
 cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
-cmake --build build/win32 -j "$jobs" --target DunvexStub ExampleEngine dunvex-pack
+cmake --build build/win32 -j "$jobs" --target DunvexStub ExampleEngine dunvex-pack dunvex-trace
 cmake -S . -B build/tools -DDUNVEX_TESTS=OFF >/dev/null
 cmake --build build/tools -j "$jobs" --target dunvex-pack
 pack=build/tools/tools/pack/dunvex-pack
@@ -46,6 +46,14 @@ if [ "$run_build" = build/win64 ]; then
   echo "== this machine cannot run 32-bit programs: running the same setup built for 64-bit Windows"
 fi
 source tests/wine/wine-env.sh
+setup_pid=""
+# Whatever happens from here on, what this script started is stopped: the
+# setup if it still runs, the wineserver and the private display.
+stop_everything() {
+  [ -n "$setup_pid" ] && kill "$setup_pid" 2>/dev/null
+  wine_env_stop "$root/build/example-wine"
+}
+trap stop_everything EXIT
 wine_env_start "$root/build/example-wine" "$arch"
 target="$WINEPREFIX/drive_c/Program Files/Dunvex Example"
 rm -rf "$target"
@@ -80,5 +88,5 @@ echo "installed into C:\\Program Files\\Dunvex Example ($target):"
 ls -l "$target"
 echo "-- install.log"
 cat "$target/install.log"
-wine_env_stop "$root/build/example-wine"
+setup_pid=""
 [ "$code" = 0 ]

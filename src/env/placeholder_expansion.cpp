@@ -71,8 +71,6 @@ constexpr FolderRow kNamedFolders[] = {
     {"<AllUsersDesktopDir>", SystemFolder::kAllUsersDesktop},
 };
 
-bool IsAsciiLetter(char c) { return UpperAscii(c) >= 'A' && UpperAscii(c) <= 'Z'; }
-
 void Replace(std::string& text, std::string_view name, std::string_view value) {
   text = ReplaceStrNoCase(text, name, value);
 }

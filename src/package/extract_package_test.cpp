@@ -1,15 +1,16 @@
 // Extraction on Windows (Wine): real files, dates, refused names, the
 // next-disk prompt answered with key presses, and the agent copy on disk.
-#include "package/extract_package_win32.h"
-
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "box_driver.h"
 #include "extract_for_test.h"
+#include "package/extract_package_win32.h"
 #include "package/file_info.h"
+#include "package/temp_folder.h"
 #include "package_fixture.h"
 #include "package_writer.h"
 #include "util/narrow.h"
@@ -24,7 +25,8 @@ std::string ReadAll(const fs::path& path) {
 }
 
 uint32_t DosDateOf(const fs::path& path) {
-  HANDLE file = ::CreateFileA(path.string().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file =
+      ::CreateFileA(path.string().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   FILETIME utc{}, local{};
   ::GetFileTime(file, nullptr, nullptr, &utc);
   ::CloseHandle(file);
@@ -37,11 +39,14 @@ uint32_t DosDateOf(const fs::path& path) {
 class ExtractOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("dunvex-extract-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    root_ =
+        fs::temp_directory_path() /
+        ("dunvex-extract-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "files");
     const auto stub = fixture::FakeStub(2048);
-    std::ofstream(root_ / "stub.exe", std::ios::binary).write(reinterpret_cast<const char*>(stub.data()), static_cast<std::streamsize>(stub.size()));
+    std::ofstream(root_ / "stub.exe", std::ios::binary)
+        .write(reinterpret_cast<const char*>(stub.data()), static_cast<std::streamsize>(stub.size()));
   }
   void TearDown() override { fs::remove_all(root_); }
 
@@ -110,7 +115,8 @@ TEST_F(ExtractOnDisk, NamesThatLeaveTheFolderAreNotWritten) {
   trailer.checksum = 1234;
   fixture::AppendTrailer(file, trailer);
   const fs::path path = root_ / "hostile.exe";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 
   fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
   const auto result = ExtractPackage(Input(path.string()));
@@ -179,4 +185,42 @@ TEST_F(ExtractOnDisk, AgentCopyOnDisk) {
   EXPECT_TRUE(agent.AgentMode());
   EXPECT_EQ(agent.AgentExeName(), "Agent.exe");
   EXPECT_EQ(DosDateOf(root_ / "out" / "deeper" / "Agent.exe"), DosDateOf(parts[0]));
+}
+
+// Runs in one process keep what is theirs: each run's temporary folder comes
+// from its own object (named after its own file), and each extraction counts
+// only its own failed writes: extract, fail, extract again.
+TEST_F(ExtractOnDisk, RunsInOneProcessKeepTheirOwnFoldersAndCounts) {
+  AddFile("a.txt", "first");
+  AddFile("Engine.exe", "MZ");
+  const std::string first = Build({}, "first.exe")[0];
+  const std::string second = Build({}, "second.exe")[0];
+  // Another file time gives the second setup another folder name.
+  fs::last_write_time(second, fs::last_write_time(first) - std::chrono::hours(30));
+  TempFolders first_folders(first);
+  TempFolders second_folders(second);
+  const std::string first_folder = first_folders.TempFolder();
+  const std::string second_folder = second_folders.TempFolder();
+  ASSERT_NE(first_folder, second_folder);
+
+  // A folder in the way in the first folder makes one write fail there.
+  fs::create_directory(fs::path(first_folder) / "a.txt");
+  fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
+  const auto extract = [this](const std::string& part1, const std::string& folder) {
+    ExtractPackageInput input = Input(part1);
+    input.target_folder = folder;
+    return ExtractPackage(input);
+  };
+  EXPECT_EQ(extract(first, first_folder).write_errors, 1);
+  const auto sound = extract(second, second_folder);
+  EXPECT_EQ(sound.write_errors, 0);
+  EXPECT_EQ(ReadAll(fs::path(second_folder) / "a.txt"), "first");
+  EXPECT_EQ(extract(first, first_folder).write_errors, 1);
+  EXPECT_EQ(answerer.Texts().size(), 2u) << "each failing run tells its own first failure";
+
+  first_folders.DeleteTempFolder();
+  EXPECT_FALSE(fs::exists(first_folder));
+  EXPECT_TRUE(fs::exists(fs::path(second_folder) / "a.txt")) << "a run removes only its own folder";
+  second_folders.DeleteTempFolder();
+  EXPECT_FALSE(fs::exists(second_folder));
 }

@@ -7,10 +7,10 @@
 #include "package/file_info.h"
 #include "ui/message_box.h"
 #include "util/autoplay.h"
+#include "util/file_writer.h"
 #include "util/files.h"
 #include "util/message_pump.h"
 #include "util/system_text.h"
-#include "util/file_writer.h"
 #include "util/trace.h"
 
 namespace {

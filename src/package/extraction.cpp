@@ -40,7 +40,8 @@ class Extraction {
   uint64_t entries_start_ = 0;
 };
 
-void Extraction::ReportWriteFailure(const std::string& target, uint64_t data_size, const std::string& reason) {
+void Extraction::ReportWriteFailure(const std::string& target, uint64_t data_size,
+                                    const std::string& reason) {
   if (++result_.write_errors != 1) return;
   const std::string diagnosis = reason + "<P>" + "  Data Size: <T>" + std::to_string(data_size) +
                                 " Bytes<P>" + "  File Size:  <T>" + std::to_string(host_.FileSize(target)) +
@@ -55,7 +56,8 @@ void Extraction::Fail(const std::string& path, const StreamResult& stream) {
   if (stream.status == StreamStatus::kBadData)
     result_.failure = path + "<P><P>Unable to decompress the setup file:<P>" + stream.message;
   else
-    result_.failure = path + "<P><P>The setup file is incomplete or damaged.<P><P>Please download or copy it again.";
+    result_.failure =
+        path + "<P><P>The setup file is incomplete or damaged.<P><P>Please download or copy it again.";
 }
 
 bool Extraction::HandleEntry(ByteSource& part, const std::string& path, const Block& block) {
@@ -230,7 +232,6 @@ ExtractResult Extraction::Run() {
 }
 
 }  // namespace
-
 
 ExtractResult ExtractPackage(const ExtractRequest& request, ExtractionHost& host) {
   return Extraction(request, host).Run();

@@ -39,15 +39,15 @@ class ExtractionHost {
   virtual double DiskFreeBytes(const std::string& path) = 0;
   virtual std::string LastErrorText() = 0;
 
-  virtual void PumpMessages() = 0;                  // dispatch pending messages, no sleep
+  virtual void PumpMessages() = 0;  // dispatch pending messages, no sleep
   virtual void WaitPumping(uint32_t milliseconds) = 0;
   virtual uint64_t Milliseconds() = 0;
 
   virtual void ProgressReset(uint32_t maximum) = 0;
   virtual void ProgressStep() = 0;
 
-  virtual void ShowError(const std::string& text) = 0;                   // MsgError, mode 0
-  virtual bool ConfirmDisk(const std::string& text) = 0;                 // MsgConfirmOk, mode 0
+  virtual void ShowError(const std::string& text) = 0;    // MsgError, mode 0
+  virtual bool ConfirmDisk(const std::string& text) = 0;  // MsgConfirmOk, mode 0
   virtual void SetAutoPlayCancel() = 0;
   virtual void EjectCD(const std::string& path) = 0;
   virtual void Trace(const std::string& line) = 0;
@@ -59,7 +59,7 @@ struct ExtractRequest {
   std::string target_folder;
   std::string agent_copy_name;  // empty: no agent copy
   bool force_prompt = false;
-  std::string disk_prompt;      // with "<DISK_NUM>"
+  std::string disk_prompt;  // with "<DISK_NUM>"
 };
 
 struct ExtractResult {

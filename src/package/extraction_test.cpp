@@ -87,17 +87,18 @@ TEST(Extraction, RefusesNamesThatLeaveTheTargetFolder) {
   EXPECT_EQ(host.files["C:\\T\\good.txt"], "fine");
   EXPECT_EQ(result.write_errors, 5);
   ASSERT_EQ(host.Count("error: "), 1);
-  EXPECT_NE(std::find_if(host.events.begin(), host.events.end(),
-                         [](auto& e) { return e.starts_with("error: "); })
-                ->find("C:\\T\\..\\evil.txt<P><P>Unable to save Extracted File!<P><P>The file name is not a plain file name; the file was not written.<P>  Data Size: <T>1 "
-                      "Bytes<P>  File Size:  <T>0 Bytes<P>  Bytes Free: <T>1000000000 Bytes"),
-            std::string::npos);
+  EXPECT_NE(
+      std::find_if(host.events.begin(), host.events.end(), [](auto& e) { return e.starts_with("error: "); })
+          ->find("C:\\T\\..\\evil.txt<P><P>Unable to save Extracted File!<P><P>The file name is not a plain "
+                 "file name; the file was not written.<P>  Data Size: <T>1 "
+                 "Bytes<P>  File Size:  <T>0 Bytes<P>  Bytes Free: <T>1000000000 Bytes"),
+      std::string::npos);
 }
 
 TEST(Extraction, WritesEveryKindOfEntry) {
   fixture::MemoryExtractionHost host;
   const std::string big = fixture::Noise(200000, 5);  // several read and inflate chunks
-  HandMadePackage package(3);              // three lists: entries start after the third block
+  HandMadePackage package(3);                         // three lists: entries start after the third block
   package.Record().files_count = 5;
   host.parts["D:\\setup.exe"] = package.Stored("|a.txt|0|", "abc")
                                     .Compressed("|big.bin|1234567|", big)
@@ -105,7 +106,9 @@ TEST(Extraction, WritesEveryKindOfEntry) {
                                     .Compressed("|c.txt|0|", "one")
                                     .Stored("|c.txt|0|", "two")
                                     .Stored("", "entry without a name")
-                                    .Raw("\xF2\xFF\xFF\xFF" "no-zero-at-all")
+                                    .Raw(
+                                        "\xF2\xFF\xFF\xFF"
+                                        "no-zero-at-all")
                                     .Compressed("|Engine.exe* /X|0|", "MZengine")
                                     .Finish();
   const auto result = package::ExtractPackage(Request(), host);
@@ -155,7 +158,10 @@ TEST(Extraction, DamagedPackagesStopWithoutAnEngine) {
        "incomplete or damaged"},
       {"a corrupt zlib stream",
        [] {
-         Bytes file = HandMadePackage().Stored("|Engine.exe*|0|", "MZ").Compressed("|b.txt|0|", fixture::Noise(5000, 1)).Finish();
+         Bytes file = HandMadePackage()
+                          .Stored("|Engine.exe*|0|", "MZ")
+                          .Compressed("|b.txt|0|", fixture::Noise(5000, 1))
+                          .Finish();
          for (size_t i = 1024 + 20 + 20 + 10; i < 1024 + 20 + 20 + 60; ++i) file[i] ^= 0x5A;
          HandMadePackage::FixChecksum(file);
          return file;
@@ -196,7 +202,8 @@ class SpannedExtraction : public ::testing::Test {
     const fs::path dir = fs::temp_directory_path() / ("dunvex-spanned-" + std::to_string(::getpid()));
     fs::create_directories(dir / "files");
     const auto stub = fixture::FakeStub(2048);
-    std::ofstream(dir / "stub.exe", std::ios::binary).write(reinterpret_cast<const char*>(stub.data()), static_cast<std::streamsize>(stub.size()));
+    std::ofstream(dir / "stub.exe", std::ios::binary)
+        .write(reinterpret_cast<const char*>(stub.data()), static_cast<std::streamsize>(stub.size()));
     std::ofstream(dir / "files" / "Engine.exe", std::ios::binary) << fixture::Noise(1500, 2);
     std::ofstream(dir / "files" / "data.bin", std::ios::binary) << fixture::Noise(5000, 3);
     pack::BuildRequest request;
@@ -217,7 +224,8 @@ class SpannedExtraction : public ::testing::Test {
     fs::remove_all(dir);
     ASSERT_GE(all_parts.size(), 3u);
     host.parts["D:\\setup.exe.001"] = all_parts[0];
-    for (size_t i = 2; i < all_parts.size(); ++i) host.parts[package::PartFilePath("D:\\setup.exe.001", int(i + 1))] = all_parts[i];
+    for (size_t i = 2; i < all_parts.size(); ++i)
+      host.parts[package::PartFilePath("D:\\setup.exe.001", int(i + 1))] = all_parts[i];
   }
   fixture::MemoryExtractionHost host;
   std::vector<Bytes> all_parts;
@@ -314,8 +322,11 @@ TEST(Extraction, AgentCopyIsTheStubWithListsAndAnAgentTrailer) {
 TEST(Extraction, WriteFailuresAreCountedAndExtractionGoesOn) {
   fixture::MemoryExtractionHost host;
   host.fail_writes = true;
-  host.parts["D:\\setup.exe"] =
-      HandMadePackage().Stored("|a.txt|0|", "abc").Stored("|b.txt|0|", "").Stored("|Engine.exe*|0|", "MZ").Finish();
+  host.parts["D:\\setup.exe"] = HandMadePackage()
+                                    .Stored("|a.txt|0|", "abc")
+                                    .Stored("|b.txt|0|", "")
+                                    .Stored("|Engine.exe*|0|", "MZ")
+                                    .Finish();
   const auto result = package::ExtractPackage(Request(), host);
   EXPECT_EQ(result.write_errors, 3);
   EXPECT_EQ(result.engine_command, "Engine.exe*");  // the run is not ended by failed writes

@@ -91,11 +91,11 @@ TEST(LanguageSelection, ChoosesBySectionName) {
     const char* wanted;
     const char* s0;
   } cases[] = {
-      {&two, "german", "Hallo"},       // name matched ignoring case
-      {&two, "SPANISH", "Hello"},      // falls back to English (trimmed)
-      {&two, "", "Hello"},             // no user language: English
-      {&one, "GERMAN", "Bonjour"},     // the only section, whatever its name
-      {&neither, "GERMAN", "default"}, // nothing fits: every lookup gives its default
+      {&two, "german", "Hallo"},        // name matched ignoring case
+      {&two, "SPANISH", "Hello"},       // falls back to English (trimmed)
+      {&two, "", "Hello"},              // no user language: English
+      {&one, "GERMAN", "Bonjour"},      // the only section, whatever its name
+      {&neither, "GERMAN", "default"},  // nothing fits: every lookup gives its default
   };
   for (const auto& c : cases) {
     package::LanguageSelection selection;

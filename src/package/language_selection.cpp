@@ -32,8 +32,7 @@ std::optional<std::string> SelectLanguageSection(std::string_view block, std::st
   return FindSection(block, "English");
 }
 
-const std::string& LanguageSelection::Section(std::string_view block,
-                                              std::string_view user_language) {
+const std::string& LanguageSelection::Section(std::string_view block, std::string_view user_language) {
   if (cache_.empty()) cache_ = SelectLanguageSection(block, user_language).value_or("*");
   // A selected but empty section also reads as "nothing selected".
   if (cache_.empty()) cache_ = "*";

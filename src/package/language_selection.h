@@ -20,8 +20,8 @@ class LanguageSelection {
   // The cached section; "*" when none was found (every lookup then gives its
   // default).
   const std::string& Section(std::string_view block, std::string_view user_language);
-  std::string LangString(std::string_view block, std::string_view user_language,
-                         std::string_view key, std::string_view fallback);
+  std::string LangString(std::string_view block, std::string_view user_language, std::string_view key,
+                         std::string_view fallback);
 
  private:
   std::string cache_;

@@ -2,10 +2,10 @@
 // length taken from the file is checked against the file before it is used.
 #include "package/package_format.h"
 
-#include "util/narrow.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "util/narrow.h"
 
 size_t MemoryByteSource::ReadAt(uint64_t offset, void* buffer, size_t count) {
   if (offset >= bytes_.size()) return 0;
@@ -99,8 +99,7 @@ bool IsStubImage(ByteSource& file) {
 
 uint64_t PackageEndOffset(std::span<const uint8_t> bytes) {
   if (!IsStubImage(bytes)) return 0;
-  return uint64_t(LoadLE32(&bytes[kPackageEndHighOffset])) << 32 |
-         LoadLE32(&bytes[kPackageEndLowOffset]);
+  return uint64_t(LoadLE32(&bytes[kPackageEndHighOffset])) << 32 | LoadLE32(&bytes[kPackageEndLowOffset]);
 }
 
 uint64_t PackageEndOffset(ByteSource& file) {
@@ -136,8 +135,7 @@ Trailer ReadTrailer(ByteSource& file) {
   return trailer;
 }
 
-uint32_t SpaceForClusterSize(const std::array<uint32_t, kSpaceTableEntries>& table,
-                             uint64_t cluster_size) {
+uint32_t SpaceForClusterSize(const std::array<uint32_t, kSpaceTableEntries>& table, uint64_t cluster_size) {
   uint32_t result = table[0];
   for (uint32_t i = 1; i < kSpaceTableEntries; ++i)
     if (cluster_size >= (uint64_t(1) << (8 + i))) result = table[i];

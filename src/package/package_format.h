@@ -86,8 +86,7 @@ uint64_t PackageEnd(ByteSource& file);
 Trailer ReadTrailer(ByteSource& file);
 
 // Space the installation needs on a volume with the given cluster size.
-uint32_t SpaceForClusterSize(const std::array<uint32_t, kSpaceTableEntries>& table,
-                             uint64_t cluster_size);
+uint32_t SpaceForClusterSize(const std::array<uint32_t, kSpaceTableEntries>& table, uint64_t cluster_size);
 
 struct HeaderLists {
   std::string language_block;

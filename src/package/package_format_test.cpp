@@ -118,7 +118,8 @@ TEST(Trailer, DamagedFilesReadAsPackagesWithoutLists) {
     const char* what;
     void (*damage)(Bytes&);
   } cases[] = {
-      {"end offset beyond the file (cut download)", [](Bytes& f) { fixture::SetPackageEnd(f, f.size() + 5000); }},
+      {"end offset beyond the file (cut download)",
+       [](Bytes& f) { fixture::SetPackageEnd(f, f.size() + 5000); }},
       {"trailer size larger than the file", [](Bytes& f) { f[f.size() - 1] = 0x7F; }},
       {"negative trailer size", [](Bytes& f) { f[f.size() - 1] = 0xFF; }},
       {"header offset beyond the file", [](Bytes& f) { f[f.size() - 74 + 7] = 0x70; }},
@@ -143,7 +144,8 @@ TEST(SpaceTable, ClusterSizeChoosesTheEntry) {
     uint64_t cluster;
     uint32_t expected;
   } cases[] = {{0, 10}, {511, 10}, {512, 11}, {2047, 12}, {3000, 13}, {4096, 14}, {65536, 18}, {1 << 20, 18}};
-  for (const auto& c : cases) EXPECT_EQ(package::SpaceForClusterSize(table, c.cluster), c.expected) << c.cluster;
+  for (const auto& c : cases)
+    EXPECT_EQ(package::SpaceForClusterSize(table, c.cluster), c.expected) << c.cluster;
 }
 
 TEST(BlockWalk, StopsOnALengthThatRunsPastTheTrailer) {

@@ -15,7 +15,10 @@ class TempFolders;
 
 struct RunContext {
   RunContext(const TGFileInfo& own_package, std::string own_file, std::string tail, TempFolders& temp_folders)
-      : own(own_package), own_path(std::move(own_file)), command_tail(std::move(tail)), folders(temp_folders) {}
+      : own(own_package),
+        own_path(std::move(own_file)),
+        command_tail(std::move(tail)),
+        folders(temp_folders) {}
 
   // The running program's own package (its texts, flags and lists) and path.
   const TGFileInfo& own;

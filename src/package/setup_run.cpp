@@ -51,7 +51,8 @@ class CompletionAtom {
 };
 
 // Starts the engine, waits for it and its dialog; true when it completed.
-bool RunEngine(RunContext& run, const std::string& folder, const setup::EngineCommand& engine, bool foreground) {
+bool RunEngine(RunContext& run, const std::string& folder, const setup::EngineCommand& engine,
+               bool foreground) {
   const std::string token = setup::RunToken(::GetCurrentThreadId());
   setup::EngineLineInput input;
   input.temp_folder = folder;
@@ -143,8 +144,9 @@ bool RunSetup(RunContext& run, const std::string& temp_folder, const std::string
     if (!result.failure.empty())
       MsgError(0, result.failure, error_title, captions, package.Charset());
     else if (!result.verdict)
-      MsgError(0, package.LangString("s7", "Bad CRC!<P>This indicates that your setup file might be corrupted..."),
-               error_title, captions, package.Charset());
+      MsgError(
+          0, package.LangString("s7", "Bad CRC!<P>This indicates that your setup file might be corrupted..."),
+          error_title, captions, package.Charset());
   }
   run.folders.DeleteAlternativeTempFolder();
   return completed;

@@ -69,7 +69,8 @@ void PrepareWebSetup(RunContext& run, const std::string& temp_folder) {
   const TGFileInfo& own = run.own;
   if (own.CreateAgent()) WriteAgentCopy(run.own_path, temp_folder, own.AgentExeName());
   std::string source = own.WebURL();
-  const std::string own_folder = run.own_path.substr(0, run.own_path.size() - FileNamePart(run.own_path).size());
+  const std::string own_folder =
+      run.own_path.substr(0, run.own_path.size() - FileNamePart(run.own_path).size());
   if (!own.AlwaysDownload() && FileExists(own_folder + own.WebSetupFileName()))
     source = SetTrailingBackslash(own_folder, false);
   WebDownloadAndRun(run, temp_folder, source, own.WebSetupFileName());

@@ -27,4 +27,3 @@ std::string WebDownloadUrl(std::string_view source, std::string_view name);
 int64_t ParseSetupSize(std::string_view text);
 // The prompt with every "<SIZE>" replaced by the size in MB.
 std::string DownloadPromptText(std::string_view prompt, std::string_view setup_size);
-

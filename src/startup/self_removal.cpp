@@ -19,7 +19,8 @@ void DeleteMySelf(bool remove_folder) {
   if (!StartBatchFile(batch, folder)) Trace(TracePid() + " DeleteMySelf: " + LastErrorText());
 }
 
-void RelaunchFromTempCopy(const std::string& own_path, const std::string& command_tail, TempFolders& folders) {
+void RelaunchFromTempCopy(const std::string& own_path, const std::string& command_tail,
+                          TempFolders& folders) {
   const std::string copy = RelaunchCopyPath(folders.TempFolder(), own_path);
   // CopyFile keeps the file time, so the copy computes the same temporary
   // folder as this process.

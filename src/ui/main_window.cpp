@@ -33,10 +33,10 @@ MainWindow::~MainWindow() {
 void MainWindow::CreateChildren(HWND window) {
   const bool rtl = IsRightToLeft(settings_.charset);
   window_ = window;
-  label_ = ::CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, rtl ? 122 : 70, 20, 340, 18, window, nullptr,
-                             instance_, nullptr);
-  main_bar_ = ::CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 70, 38, 392, 13, window, nullptr,
-                                instance_, nullptr);
+  label_ = ::CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, rtl ? 122 : 70, 20, 340, 18, window,
+                             nullptr, instance_, nullptr);
+  main_bar_ = ::CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 70, 38, 392, 13, window,
+                                nullptr, instance_, nullptr);
   busy_bar_ = ::CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD, rtl ? 70 : 416, 20, 46, 13, window, nullptr,
                                 instance_, nullptr);
   ::SetTimer(window, kMainTimerId, 1000, nullptr);
@@ -116,10 +116,9 @@ void MainWindow::Run() {
   registered_ = ::RegisterClassA(&window_class) != 0;
 
   const WindowOrigin at = CenterInWorkArea(kWidth, kHeight);
-  const HWND window =
-      ::CreateWindowExA(0, settings_.class_name.c_str(), settings_.title.c_str(),
-                        WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, at.x, at.y, kWidth, kHeight, nullptr, nullptr,
-                        instance_, this);
+  const HWND window = ::CreateWindowExA(0, settings_.class_name.c_str(), settings_.title.c_str(),
+                                        WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, at.x, at.y, kWidth,
+                                        kHeight, nullptr, nullptr, instance_, this);
   SetMsgBoxFont(settings_.font_name, settings_.font_size, settings_.charset);
   if (window) {
     ::ShowWindow(window, SW_HIDE);

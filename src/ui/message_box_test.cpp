@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "ui/rich_label.h"
 #include "box_driver.h"
+#include "ui/rich_label.h"
 #include "util/autoplay.h"
 #include "util/narrow.h"
 
@@ -119,7 +119,8 @@ TEST(MessageBoxTest, FocusStepMakesTheFocusedButtonTheDefault) {
           focus_slot.push_back(f);
         };
         Steps steps{record};
-        for (const UINT key : {UINT{VK_RIGHT}, UINT{VK_TAB}, UINT{VK_LEFT}, UINT{VK_LEFT}}) steps = steps + Keys({key}) + Steps{record};
+        for (const UINT key : {UINT{VK_RIGHT}, UINT{VK_TAB}, UINT{VK_LEFT}, UINT{VK_LEFT}})
+          steps = steps + Keys({key}) + Steps{record};
         return steps + CloseCommand();
       }());
   EXPECT_EQ(default_slot, (std::vector<int>{1, 2, 0, 2, 1}));

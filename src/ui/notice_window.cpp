@@ -37,7 +37,8 @@ void OpenAddress(const std::string& address) {
 
 FontHandle MakeFont(int height, int charset, const std::string& face) {
   return FontHandle(::CreateFontA(height, 0, 0, 0, 0, FALSE, FALSE, FALSE, static_cast<DWORD>(charset),
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, face.c_str()));
+                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS,
+                                  face.c_str()));
 }
 
 bool HasButtonStrip() { return !g_notice.address.empty(); }

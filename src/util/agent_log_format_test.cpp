@@ -13,7 +13,7 @@ TEST(AgentLogFormatTest, FileNameSharedByAgentAndCopy) {
   const Case cases[] = {
       {"C:\\Apps\\App.AutoUpdate.exe", "C:\\Apps\\X_App.AutoUpdate.log"},
       {"C:\\Apps\\X_App.AutoUpdate.exe", "C:\\Apps\\X_App.AutoUpdate.log"},
-      {"C:\\Apps\\x_App.exe", "C:\\Apps\\X_x_App.log"},  // the copy's mark is case-sensitive
+      {"C:\\Apps\\x_App.exe", "C:\\Apps\\X_x_App.log"},    // the copy's mark is case-sensitive
       {"C:\\Apps.v2\\Agent", "C:\\Apps.v2\\X_Agent.log"},  // a dot in the folder is no extension
       {"C:\\Agent.exe", "C:\\X_Agent.log"},
   };

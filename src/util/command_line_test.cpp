@@ -127,15 +127,11 @@ TEST(HasSwitchTest, NeedsTheSwitchFollowedByABlankOrTheEnd) {
   };
   const std::string tail = "/X=1 /DIR=C:\\Program Files\\A /S";
   const std::vector<Case> cases = {
-      {tail, "/S", true},
-      {tail, "/s", true},
-      {tail, " /S ", true},
-      {tail, "/X=1", true},
+      {tail, "/S", true},         {tail, "/s", true},
+      {tail, " /S ", true},       {tail, "/X=1", true},
       {tail, "/X", false},  // only the switch with its value is followed by a blank
-      {tail, "/D", false},
-      {"/hide /S", "/HIDE", true},
-      {"/hidex", "/hide", false},
-      {"/SpanCdLvl=2", "/S", false},
+      {tail, "/D", false},        {"/hide /S", "/HIDE", true},
+      {"/hidex", "/hide", false}, {"/SpanCdLvl=2", "/S", false},
       {"", "/S", false},
   };
   for (const auto& c : cases) {

@@ -14,8 +14,6 @@ namespace {
 // A lone character 0 is what an unset list field holds; it means "no items".
 bool IsNullList(std::string_view list) { return list.size() == 1 && list.front() == '\0'; }
 
-bool IsAsciiLetter(char c) { return UpperAscii(c) >= 'A' && UpperAscii(c) <= 'Z'; }
-
 constexpr std::string_view kSeparatorCandidates = "|*^!~@#$&\xff";
 
 // Reads one item as the name=value lookup sees it: a blank directly after the
@@ -141,8 +139,7 @@ std::string SUB::SetItem(std::string_view list, int index, std::string_view text
   if (Count(list) > 0) {
     for (const std::string_view item : Items(list)) items.push_back(item);
   }
-  const size_t count =
-      index >= 0 ? std::max(items.size(), static_cast<size_t>(index) + 1) : items.size();
+  const size_t count = index >= 0 ? std::max(items.size(), static_cast<size_t>(index) + 1) : items.size();
   // Rebuild on character 0 first; the old separator may be inside the new text.
   std::string built(1, '\0');
   for (size_t i = 0; i < count; ++i) {

@@ -56,8 +56,7 @@ struct SUB {
   // Value of the first item "name=value"; blanks after a separator and before
   // "=" do not count. A present but empty value gives "", not the fallback.
   // One pass over the list.
-  static std::string Value(std::string_view list, std::string_view name,
-                           std::string_view fallback);
+  static std::string Value(std::string_view list, std::string_view name, std::string_view fallback);
   static std::string SetItem(std::string_view list, int index, std::string_view text);
   // For a list separated by character 0: picks a separator that none of the
   // items contains.

@@ -1,6 +1,5 @@
 // ReadFileHead through the Win32 file utilities.
 #include "util/file_head.h"
-
 #include "util/files.h"
 
 std::optional<std::string> ReadFileHead(const std::string& path, size_t max_bytes) {

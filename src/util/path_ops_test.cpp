@@ -17,35 +17,18 @@ bool ShiftJisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >
 
 TEST(IsPlainFileNameTest, AcceptsOnlyNamesThatStayInTheirFolder) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"a.txt", true},
-      {".profile", true},
-      {"a b.txt", true},
+      {"a.txt", true},         {".profile", true},  {"a b.txt", true},
       {"\xe9t\xe9.txt", true},  // bytes from 128 up belong to the code page
       {"COM10", true},          // only COM1 to COM9 are devices
-      {"console.txt", true},
-      {"", false},
-      {".", false},
-      {"..", false},
-      {"a\\b", false},
-      {"a/b", false},
-      {"C:x", false},
-      {"x:", false},
-      {"con", false},
-      {"CON.log", false},
-      {"COM1.txt", false},
-      {"lpt9", false},
+      {"console.txt", true},   {"", false},         {".", false},
+      {"..", false},           {"a\\b", false},     {"a/b", false},
+      {"C:x", false},          {"x:", false},       {"con", false},
+      {"CON.log", false},      {"COM1.txt", false}, {"lpt9", false},
       {"nul.tar.gz", false},  // the device is the part before the first dot
-      {"a?", false},
-      {"a*", false},
-      {"a<", false},
-      {"a>", false},
-      {"a|b", false},
-      {"a\"b", false},
-      {"a\x01", false},
-      {"a\tb", false},
-      {"name.", false},
-      {"name ", false},
-      {"...", false},
+      {"a?", false},           {"a*", false},       {"a<", false},
+      {"a>", false},           {"a|b", false},      {"a\"b", false},
+      {"a\x01", false},        {"a\tb", false},     {"name.", false},
+      {"name ", false},        {"...", false},
   };
   for (const auto& [name, plain] : cases) EXPECT_EQ(IsPlainFileName(name), plain) << "'" << name << "'";
 }
@@ -124,7 +107,8 @@ TEST(SetTrailingBackslashTest, RemovesOneAndAddsOnRequest) {
       {"", false, ""},
       {"", true, "\\"},
   };
-  for (const auto& c : cases) EXPECT_EQ(SetTrailingBackslash(c.folder, c.add), c.expected) << c.folder << " " << c.add;
+  for (const auto& c : cases)
+    EXPECT_EQ(SetTrailingBackslash(c.folder, c.add), c.expected) << c.folder << " " << c.add;
 }
 
 TEST(SetTrailingBackslashTest, KeepsTrailByteOfDoubleByteCharacter) {
@@ -210,11 +194,8 @@ TEST(WriteInChunksTest, WritesAtOnceUpToOneMebibyteThenInChunks) {
     uint64_t first, last;  // sizes of the first and last write
   };
   const std::vector<Case> cases = {
-      {3000, 1, 3000, 3000},
-      {kMiB, 1, kMiB, kMiB},
-      {5 * kMiB, 10, kMiB / 2, kMiB / 2},
-      {20 * kMiB, 20, kMiB, kMiB},
-      {kMiB + 1, 11, 104857, 7},  // a tenth rounded down leaves a short tail
+      {3000, 1, 3000, 3000},       {kMiB, 1, kMiB, kMiB},     {5 * kMiB, 10, kMiB / 2, kMiB / 2},
+      {20 * kMiB, 20, kMiB, kMiB}, {kMiB + 1, 11, 104857, 7},  // a tenth rounded down leaves a short tail
   };
   for (const auto& c : cases) {
     WriteLog log;

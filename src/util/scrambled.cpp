@@ -23,20 +23,22 @@ constexpr uint8_t kFieldShift = 50;
 std::mt19937& RandomEngine() {
   thread_local std::mt19937 engine = [] {
     std::random_device device;
-    const auto ticks = static_cast<uint64_t>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    const auto ticks =
+        static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
     // The clock only adds to the device's entropy, in case a runtime's
     // random_device turns out to be deterministic.
-    std::seed_seq seed{device(), device(), device(), device(),
-                       static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32)};
+    std::seed_seq seed{device(),
+                       device(),
+                       device(),
+                       device(),
+                       static_cast<uint32_t>(ticks),
+                       static_cast<uint32_t>(ticks >> 32)};
     return std::mt19937(seed);
   }();
   return engine;
 }
 
-int RandomInt(int low, int high) {
-  return std::uniform_int_distribution<int>(low, high)(RandomEngine());
-}
+int RandomInt(int low, int high) { return std::uniform_int_distribution<int>(low, high)(RandomEngine()); }
 
 std::string FailureText() { return std::to_string(RandomInt(0, 99998)); }
 
@@ -50,8 +52,7 @@ int64_t ParseRadix(std::string_view text, int radix) {
   uint64_t weight = 1;
   for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
     const size_t index = kDigits.find(*it);
-    const uint64_t digit = index == std::string_view::npos ? ~uint64_t{0}
-                                                           : static_cast<uint64_t>(index);
+    const uint64_t digit = index == std::string_view::npos ? ~uint64_t{0} : static_cast<uint64_t>(index);
     value += digit * weight;
     weight *= static_cast<uint64_t>(static_cast<int64_t>(radix));
   }

@@ -41,15 +41,10 @@ TEST(ParseRadix, ReadsDigitsWithOutOfAlphabetAsMinusOne) {
     int64_t value;
   };
   const Case cases[] = {
-      {"", 16, 0},
-      {"0x1F", 16, -256 + 16 + 15},  // ParseRadix itself keeps the "0x": X is -1
-      {"ff", 16, 255},
-      {"  7b\t", 16, 123},
-      {"1G", 16, 15},
-      {"G", 16, -1},
+      {"", 16, 0},     {"0x1F", 16, -256 + 16 + 15},  // ParseRadix itself keeps the "0x": X is -1
+      {"ff", 16, 255}, {"  7b\t", 16, 123},          {"1G", 16, 15}, {"G", 16, -1},
       {"19", 8, 17},  // a digit may exceed the radix
-      {"101", 2, 5},
-      {"-5", 10, -10 + 5},
+      {"101", 2, 5},   {"-5", 10, -10 + 5},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseRadix(c.text, c.radix), c.value) << c.text << " radix " << c.radix;
@@ -70,8 +65,8 @@ TEST(HexToInt64, DropsLeadingHexPrefixInAnyCase) {
     int64_t value;
   };
   const Case cases[] = {
-      {"0x1F", 31}, {"0X1f", 31}, {"1F", 31}, {"1G", 15}, {"", 0}, {"0x", 0}, {"00", 0},
-      {"7FFFFFFFFFFFFFFF", INT64_MAX},
+      {"0x1F", 31}, {"0X1f", 31}, {"1F", 31}, {"1G", 15},
+      {"", 0},      {"0x", 0},    {"00", 0},  {"7FFFFFFFFFFFFFFF", INT64_MAX},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HexToInt64(c.text), c.value) << c.text;
@@ -79,8 +74,8 @@ TEST(HexToInt64, DropsLeadingHexPrefixInAnyCase) {
 }
 
 TEST(ScrambleText, PassesUnmarkedTextThrough) {
-  for (const std::string& text : {""s, "Hello"s, "scrambled=01xabc"s, " Scrambled=01xabc"s,
-                                 "Scrambled=0"s, "\xff\x00Z"s}) {
+  for (const std::string& text :
+       {""s, "Hello"s, "scrambled=01xabc"s, " Scrambled=01xabc"s, "Scrambled=0"s, "\xff\x00Z"s}) {
     EXPECT_EQ(ScrambleText(text), text);
   }
 }

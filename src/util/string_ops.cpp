@@ -67,6 +67,12 @@ std::string UpperCaseAscii(std::string_view text) {
   return result;
 }
 
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
 bool SameTextNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -83,13 +89,11 @@ std::string_view TrimView(std::string_view text) {
 
 std::string Trim(std::string_view text) { return std::string(TrimView(text)); }
 
-std::string ReplaceStr(std::string_view text, std::string_view old_text,
-                       std::string_view new_text) {
+std::string ReplaceStr(std::string_view text, std::string_view old_text, std::string_view new_text) {
   return ReplaceAll(text, text, old_text, new_text);
 }
 
-std::string ReplaceStrNoCase(std::string_view text, std::string_view old_text,
-                             std::string_view new_text) {
+std::string ReplaceStrNoCase(std::string_view text, std::string_view old_text, std::string_view new_text) {
   return ReplaceAll(text, UpperCaseAscii(text), UpperCaseAscii(old_text), new_text);
 }
 
@@ -140,8 +144,7 @@ int ReversePosNoCase(std::string_view sub, std::string_view text) {
 }
 
 bool EndsWith(std::string_view suffix, std::string_view text) {
-  return suffix.size() <= text.size() &&
-         SameTextNoCase(text.substr(text.size() - suffix.size()), suffix);
+  return suffix.size() <= text.size() && SameTextNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 bool StartsWith(std::string_view prefix, std::string_view text, bool ignore_case) {

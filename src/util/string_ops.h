@@ -8,6 +8,9 @@
 #include <string_view>
 
 char UpperAscii(char c);
+char LowerAscii(char c);
+bool IsAsciiLetter(char c);
+bool IsAsciiDigit(char c);
 std::string UpperCaseAscii(std::string_view text);
 bool SameTextNoCase(std::string_view a, std::string_view b);
 // Removes characters with codes 0 to 32 at both ends.
@@ -15,8 +18,7 @@ std::string Trim(std::string_view text);
 std::string_view TrimView(std::string_view text);
 
 std::string ReplaceStr(std::string_view text, std::string_view old_text, std::string_view new_text);
-std::string ReplaceStrNoCase(std::string_view text, std::string_view old_text,
-                             std::string_view new_text);
+std::string ReplaceStrNoCase(std::string_view text, std::string_view old_text, std::string_view new_text);
 std::string ReplaceChar(std::string_view text, char from, char to);
 std::string StripChar(std::string_view text, char c, bool any_end, bool once);
 std::string Unquote(std::string_view text);

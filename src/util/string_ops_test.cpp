@@ -39,9 +39,8 @@ TEST(ReplaceStrTest, ReplacesEveryOccurrenceCaseSensitive) {
 
 TEST(ReplaceStrTest, EmptyReplacementRemovesAgainWhatClosesUp) {
   const std::vector<ReplaceCase> cases = {
-      {"aabb", "ab", "", ""},    {"aabbb", "ab", "", "b"}, {"xaabbx", "ab", "", "xx"},
-      {"a.b.c", ".", "", "abc"}, {"aaaa", "aa", "", ""},   {"aaa", "aa", "", "a"},
-      {"cabab", "ab", "", "c"},
+      {"aabb", "ab", "", ""}, {"aabbb", "ab", "", "b"}, {"xaabbx", "ab", "", "xx"}, {"a.b.c", ".", "", "abc"},
+      {"aaaa", "aa", "", ""}, {"aaa", "aa", "", "a"},   {"cabab", "ab", "", "c"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ReplaceStr(c.text, c.old_text, c.new_text), c.expected) << c.text;
@@ -63,8 +62,7 @@ TEST(ReplaceStrNoCaseTest, MatchesIgnoringAsciiCaseOnly) {
 
 // Straight rendering of the masking rule: mask each hit in a working copy and
 // restart the search from the beginning every time.
-std::string ReplaceByMasking(std::string text, const std::string& old_text,
-                             const std::string& new_text) {
+std::string ReplaceByMasking(std::string text, const std::string& old_text, const std::string& new_text) {
   std::string work = text;
   if (old_text.empty()) return text;
   char mask_char = 0;
@@ -171,14 +169,12 @@ TEST(PositionTest, FirstAndLastOccurrence) {
   const std::vector<PosCase> first = {
       {"b", "abcb", 2}, {"x", "abc", 0}, {"", "abc", 0}, {"abcd", "abc", 0}, {"abc", "abc", 1},
   };
-  for (const auto& c : first)
-    EXPECT_EQ(Pos(c.sub, c.text), c.expected) << c.sub << " in " << c.text;
+  for (const auto& c : first) EXPECT_EQ(Pos(c.sub, c.text), c.expected) << c.sub << " in " << c.text;
 
   const std::vector<PosCase> last = {
       {".", "a.b.c", 4}, {"aa", "aaaa", 3}, {"x", "abc", 0}, {"", "abc", 0}, {"c", "c", 1},
   };
-  for (const auto& c : last)
-    EXPECT_EQ(LastPos(c.sub, c.text), c.expected) << c.sub << " in " << c.text;
+  for (const auto& c : last) EXPECT_EQ(LastPos(c.sub, c.text), c.expected) << c.sub << " in " << c.text;
 
   const std::vector<PosCase> no_case = {
       {"EXE", "setup.exe", 7},

@@ -23,8 +23,7 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0
 std::string TwoDigits(int value) { return IntToZeroPad(value, 2); }
 
 std::string ClockText(const DateTimeParts& when, char separator) {
-  return TwoDigits(when.hour) + separator + TwoDigits(when.minute) + separator +
-         TwoDigits(when.second);
+  return TwoDigits(when.hour) + separator + TwoDigits(when.minute) + separator + TwoDigits(when.second);
 }
 
 }  // namespace
@@ -60,8 +59,7 @@ DateTimeParts DateTimeFromSeconds(int64_t seconds) {
 }
 
 std::string DateText(const DateTimeParts& when) {
-  return TwoDigits(when.day) + "-" + SUB::Item(kMonthList, when.month) + "-" +
-         IntToZeroPad(when.year, 4);
+  return TwoDigits(when.day) + "-" + SUB::Item(kMonthList, when.month) + "-" + IntToZeroPad(when.year, 4);
 }
 
 std::string DateTimeText(const DateTimeParts& when, char time_separator) {

@@ -29,8 +29,7 @@ std::string DateText(const DateTimeParts& when);
 // DateText, a blank, "HH:NN:SS" with the given time separator.
 std::string DateTimeText(const DateTimeParts& when, char time_separator = ':');
 // "dd/mm/yy HH:NN:SS" with the given date and time separators.
-std::string TimeStampText(const DateTimeParts& when, char date_separator = '/',
-                          char time_separator = ':');
+std::string TimeStampText(const DateTimeParts& when, char date_separator = '/', char time_separator = ':');
 
 // Returns a number from 0 to bound - 1; called only with bound >= 1.
 using RandomBelow = std::function<uint64_t(uint64_t bound)>;

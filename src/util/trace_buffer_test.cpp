@@ -24,14 +24,10 @@ TEST(TraceBufferTest, LineChunksFollowTheBufferSize) {
     std::vector<std::size_t> sizes;
   };
   const Case cases[] = {
-      {0, {2}},                 // an empty line still ends the line
-      {1, {3}},
-      {126, {128}},             // the terminator exactly fills the buffer
-      {127, {128, 1}},          // CR fills the buffer, LF goes alone
-      {128, {128, 2}},
-      {129, {128, 3}},
-      {256, {128, 128, 2}},
-      {300, {128, 128, 46}},
+      {0, {2}},                       // an empty line still ends the line
+      {1, {3}},        {126, {128}},  // the terminator exactly fills the buffer
+      {127, {128, 1}},                // CR fills the buffer, LF goes alone
+      {128, {128, 2}}, {129, {128, 3}}, {256, {128, 128, 2}}, {300, {128, 128, 46}},
   };
   for (const Case& c : cases) {
     const std::string line = NumberedLine(c.length);

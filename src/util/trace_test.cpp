@@ -52,7 +52,9 @@ class Viewer {
     ::CloseHandle(process_.hProcess);
   }
   bool Started() const { return started_; }
-  bool WaitReady() const { return WaitFor([] { return FindViewer() != nullptr; }, 30000); }
+  bool WaitReady() const {
+    return WaitFor([] { return FindViewer() != nullptr; }, 30000);
+  }
   // Closes the window and waits for the process; true on a clean end.
   bool Close() {
     HWND window = FindViewer();
@@ -90,12 +92,15 @@ TEST(TraceTest, WithoutViewerTracingIsHarmless) {
 
 TEST(TraceTest, ViewerReceivesEveryLineInOrder) {
   ASSERT_EQ(FindViewer(), nullptr) << "a viewer is already running";
-  const std::string output = TempDir(true) + "dunvex-trace-test-" + std::to_string(::GetCurrentProcessId()) + ".txt";
+  const std::string output =
+      TempDir(true) + "dunvex-trace-test-" + std::to_string(::GetCurrentProcessId()) + ".txt";
   ::DeleteFileA(output.c_str());
 
   std::vector<std::string> lines = {
-      Line("dunvex-short", 20), "", Line("dunvex-126", 126), Line("dunvex-127", 127), Line("dunvex-128", 128),
-      Line("dunvex-300", 300), Line("dunvex-long", 1000), "dunvex-last",
+      Line("dunvex-short", 20),  "",
+      Line("dunvex-126", 126),   Line("dunvex-127", 127),
+      Line("dunvex-128", 128),   Line("dunvex-300", 300),
+      Line("dunvex-long", 1000), "dunvex-last",
   };
   std::string expected;
   std::vector<std::string> sent_chunks;

@@ -86,7 +86,6 @@ class BoxAnswerer {
 
 namespace window_test {
 
-
 using Clock = std::chrono::steady_clock;
 
 // Under Wine on a display without a window manager, every top-level window

@@ -23,8 +23,9 @@ ExtractedPackage ExtractForTest(const std::string& part1_path) {
     }
     ++result.parts;
     const package::Trailer t = package::ReadTrailer(*part);
-    result.checksums_ok = result.checksums_ok &&
-                          package::ChecksumVerdict(package::PackageChecksum(*part, t.trailer_size), t.checksum);
+    result.checksums_ok =
+        result.checksums_ok &&
+        package::ChecksumVerdict(package::PackageChecksum(*part, t.trailer_size), t.checksum);
     package::BlockWalker walker(*part, t);
     package::Block block;
     package::WalkStep step;

@@ -54,7 +54,8 @@ bool MemoryExtractionHost::FileExists(const std::string& path) {
   return parts.count(path) > 0 || files.count(path) > 0;
 }
 
-std::unique_ptr<package::EntryWriter> MemoryExtractionHost::OpenForAppend(const std::string& path, bool& existed) {
+std::unique_ptr<package::EntryWriter> MemoryExtractionHost::OpenForAppend(const std::string& path,
+                                                                          bool& existed) {
   if (fail_writes) return nullptr;
   existed = files.count(path) > 0;
   files[path];

@@ -1,9 +1,9 @@
 // Byte-level package fixtures.
 #include "package_fixture.h"
 
-#include "util/narrow.h"
-
 #include <zlib.h>
+
+#include "util/narrow.h"
 
 namespace fixture {
 

@@ -9,8 +9,8 @@
 #include "box_driver.h"
 #include "package/checksum.h"
 #include "package/file_info.h"
-#include "package_writer.h"
 #include "package/file_source_win32.h"
+#include "package_writer.h"
 #include "wine_paths.h"
 
 namespace {

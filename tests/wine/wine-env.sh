@@ -53,6 +53,11 @@ wine_env_start() {  # BUILD_DIR ARCH
     "$(wine_loader "$2")" wineboot -i </dev/null >/dev/null 2>&1 9>&-
     "$(wine_server)" -w
   fi
+  # Window frames draw their buttons with Marlett; Debian's Wine does not
+  # find the copy that fonts-wine installs, so the prefix gets its own.
+  if [ -f /usr/share/wine/fonts/marlett.ttf ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
+    cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+  fi
   # Persistent: stays up between test programs until stopped.
   "$(wine_server)" -p >/dev/null 2>&1 9>&- || true
   # Wine's own service processes start with the first program and live as

@@ -70,9 +70,9 @@ TEST(Branding, ReplacesIconAndVersionAndKeepsTheRest) {
     SCOPED_TRACE(relocations ? "relocations after the resources" : "resources last");
     Bytes image = StubImage(relocations);
     const uint32_t old_raw = Load32(image, fixture::kSectionTable + 40 + 20);
-    const Bytes relocation_block =
-        relocations ? Bytes(image.begin() + Narrow<std::ptrdiff_t>(old_raw), image.begin() + Narrow<std::ptrdiff_t>(old_raw) + 12)
-                    : Bytes();
+    const Bytes relocation_block = relocations ? Bytes(image.begin() + Narrow<std::ptrdiff_t>(old_raw),
+                                                       image.begin() + Narrow<std::ptrdiff_t>(old_raw) + 12)
+                                               : Bytes();
     // Large enough to move the relocations by several pages.
     const Bytes icon = fixture::IconFile({48, 0}, 3);
     std::string error;
@@ -111,7 +111,8 @@ TEST(Branding, ReplacesIconAndVersionAndKeepsTheRest) {
       EXPECT_EQ(relocation_rva, (0x1000 + resources_size + 0xFFF) / 0x1000 * 0x1000);
       EXPECT_EQ(Load32(image, fixture::kSectionTable + 40 + 12), relocation_rva);
       const uint32_t raw = Load32(image, fixture::kSectionTable + 40 + 20);
-      EXPECT_EQ(Bytes(image.begin() + Narrow<std::ptrdiff_t>(raw), image.begin() + Narrow<std::ptrdiff_t>(raw) + 12),
+      EXPECT_EQ(Bytes(image.begin() + Narrow<std::ptrdiff_t>(raw),
+                      image.begin() + Narrow<std::ptrdiff_t>(raw) + 12),
                 relocation_block);
       EXPECT_EQ(Load32(image, fixture::kOptionalHeader + 56), relocation_rva + 0x1000);
       EXPECT_EQ(image.size(), raw + 0x200u);

@@ -1,7 +1,6 @@
 // Describing a setup file with the same reader the stub uses.
 #include "package_info.h"
 
-
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -49,7 +48,8 @@ EntrySummary SummarizeEntry(ByteSource& part, const package::Block& block) {
     return true;
   };
   package::BlockStreamer streamer(package::BlockStreamer::kInputChunk);
-  summary.damaged = streamer.Stream(part, block, take).status != package::StreamStatus::kComplete || in_header;
+  summary.damaged =
+      streamer.Stream(part, block, take).status != package::StreamStatus::kComplete || in_header;
   return summary;
 }
 
