@@ -15,6 +15,13 @@
 #include "util/system_text.h"
 #include "util/trace.h"
 
+namespace {
+
+// How long a plain agent started with switches waits for its copy's window.
+constexpr int64_t kCopyWaitMs = 3000;
+
+}  // namespace
+
 bool X_ExeIsRunning(const std::string& agent_exe_name) {
   return ::FindWindowA(XAgentWindowClassName(agent_exe_name).c_str(), nullptr) != nullptr;
 }
@@ -37,10 +44,12 @@ void CreateAndRun_X_Exe(const TGFileInfo& own, const std::string& own_path, cons
                                               SwitchValue(command_tail, "/DELAY=", ""));
     WriteAgentLog("WinExec: " + line);
     StartProgram(x_path, line, SW_HIDE);
-    // Give the switches forwarded next a window to go to.
+    // Give the switches forwarded next a window to go to: the copy's
+    // process alone is not enough, its window must be there to receive them.
     if (!command_tail.empty()) {
       const int64_t start = MsClock();
-      while (!IsProcessRunning(x_path) && MsClock() - start < 3000) WaitPumping(0, 200);
+      while (FindProcessWindow(x_path, true) == nullptr && MsClock() - start < kCopyWaitMs)
+        WaitPumping(0, 200);
     }
   }
   WriteAgentLog("CreateAndRun_X_Exe() --- End");

@@ -3,7 +3,8 @@
 
 #include <windows.h>
 
-#include "agent/agent_timer.h"
+#include "agent/agent.h"
+#include "agent/control_messages.h"
 #include "agent/update_shortcuts.h"
 #include "agent/x_copy.h"
 #include "net/download_abort.h"
@@ -37,10 +38,18 @@ RoleFacts OwnRoleFacts(const StubRun& stub) {
 }
 
 // The main window of the setup role or of the agent, with the run it drives.
-void RunOwnMainWindow(StubRun& stub, const std::string& class_name) {
+// `x_agent`: the X_ copy, which reads the test mode before its window.
+void RunOwnMainWindow(StubRun& stub, const std::string& class_name, bool x_agent) {
   const TGFileInfo& own = stub.own;
   TempFolders folders(stub.own_path);
   RunContext run{own, stub.own_path, stub.command_tail, folders};
+  Agent agent(own, stub.own_path, run);
+  if (own.AgentMode()) agent.ReadStartSwitches(stub.command_tail);
+  if (x_agent) {
+    WriteAgentLog("CheckTestMode");
+    agent.RefreshTestMode(true);
+    WriteAgentLog("WinMain");
+  }
   // An update replaces the installation's shortcuts as its INFO file asks.
   UpdateShortcuts shortcuts(own, ProgramDir(true));
   run.before_engine = [&shortcuts] { shortcuts.Read(); };
@@ -57,15 +66,21 @@ void RunOwnMainWindow(StubRun& stub, const std::string& class_name) {
     SetDownloadAbort(true);
     folders.DeleteTempFolder();
   };
-  if (own.AgentMode())
-    settings.on_timer = [&run] { AgentTimerTick(*run.window); };
-  else
+  if (own.AgentMode()) {
+    // Agent mode: the timer drives the check cycle, whatever the file's name.
+    settings.on_timer = [&agent] { agent.AgentTimerTick(); };
+    settings.on_private_message = [&agent](UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
+      return agent.OnPrivateMessage(message, wparam, lparam, result);
+    };
+  } else {
     settings.on_timer = [&run] { StartSetupMode(run); };
+  }
   MainWindow window(settings);
   run.window = &window;
   window.Run();
   SetDownloadAbort(true);
   FreeInternetLibrary();
+  agent.EndOfLoop();
   stub.exit_code = run.exit_code;
 }
 
@@ -86,8 +101,7 @@ void DoRunStubWin(StubRun& stub) {
         CreateAndRun_X_Exe(stub.own, stub.own_path, stub.command_tail);
         break;
       case Role::kXAgent:
-        WriteAgentLog("WinMain");
-        RunOwnMainWindow(stub, class_name);
+        RunOwnMainWindow(stub, class_name, true);
         WriteAgentLog("DeleteMySelf");
         DeleteMySelf(false);
         break;
@@ -97,11 +111,12 @@ void DoRunStubWin(StubRun& stub) {
         break;
       }
       case Role::kSetup:
-        RunOwnMainWindow(stub, class_name);
+        RunOwnMainWindow(stub, class_name, false);
         if (IsDiskSpanCopy(facts)) DeleteMySelf(true);
         break;
     }
   }
+  if (ThisIs_Plain_AutoUpdate_Exe(facts)) HandleParamOK(stub.own_path, stub.command_tail, x_running_at_start);
   WriteAgentLog("DoRunStubWin() --- End");
 }
 

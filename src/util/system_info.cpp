@@ -171,3 +171,10 @@ DateTimeParts NowDateTimeParts() {
   ::GetLocalTime(&now);
   return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
+
+int64_t NowSeconds() {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  return SecondsFromDateTime({now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond},
+                             now.wMilliseconds);
+}

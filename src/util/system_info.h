@@ -59,3 +59,6 @@ struct DateTimeSeparators {
 DateTimeSeparators LocaleDateTimeSeparators();
 // The local time now, to the second.
 DateTimeParts NowDateTimeParts();
+// The stub's clock: the local time now as whole seconds since 30 December
+// 1899 (the milliseconds rounded, a half to the even second).
+int64_t NowSeconds();

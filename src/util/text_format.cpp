@@ -58,6 +58,21 @@ DateTimeParts DateTimeFromSeconds(int64_t seconds) {
   return parts;
 }
 
+int64_t SecondsFromDateTime(const DateTimeParts& when, int milliseconds) {
+  // Day count from a civil date, the inverse of the era arithmetic above.
+  const int64_t year = when.year - (when.month <= 2 ? 1 : 0);
+  const int64_t era = FloorDiv(year, 400);
+  const int64_t year_of_era = year - era * 400;
+  const int64_t month = when.month > 2 ? when.month - 3 : when.month + 9;
+  const int64_t day_of_year = (153 * month + 2) / 5 + when.day - 1;
+  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  const int64_t days = era * 146097 + day_of_era - kEpochDayShift;
+  const int64_t seconds = days * kSecondsPerDay + when.hour * 3600 + when.minute * 60 + when.second;
+  // Whole milliseconds: below 500 down, above up, exactly 500 to even.
+  if (milliseconds > 500 || (milliseconds == 500 && seconds % 2 != 0)) return seconds + 1;
+  return seconds;
+}
+
 std::string DateText(const DateTimeParts& when) {
   return TwoDigits(when.day) + "-" + SUB::Item(kMonthList, when.month) + "-" + IntToZeroPad(when.year, 4);
 }

@@ -23,6 +23,11 @@ struct DateTimeParts {
 // Splits a count of seconds since 30 December 1899 (the stub's clock, see
 // NowSeconds) into calendar parts; negative counts go back before that day.
 DateTimeParts DateTimeFromSeconds(int64_t seconds);
+// The other way: the seconds since 30 December 1899 of a local date and time
+// with milliseconds, rounded to the nearest second, a half to the even
+// second (the day count with its fraction, times 86400, rounded as the
+// clock's settings format has it).
+int64_t SecondsFromDateTime(const DateTimeParts& when, int milliseconds);
 
 // "09-DEC-2026".
 std::string DateText(const DateTimeParts& when);

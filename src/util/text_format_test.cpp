@@ -64,7 +64,23 @@ TEST(DateTimeFromSecondsTest, CountsFromTheLastDaysOf1899) {
     EXPECT_EQ(std::vector<int>({p.year, p.month, p.day, p.hour, p.minute, p.second}),
               std::vector<int>({c.year, c.month, c.day, c.hour, c.minute, c.second}))
         << c.seconds;
+    // And back: the same table read the other way.
+    EXPECT_EQ(SecondsFromDateTime({c.year, c.month, c.day, c.hour, c.minute, c.second}, 0), c.seconds);
   }
+}
+
+TEST(SecondsFromDateTimeTest, RoundsHalvesToTheEvenSecond) {
+  // 31 July 2023 21:20:00 is day 45138 of the clock.
+  const DateTimeParts when{2023, 7, 31, 21, 20, 0};
+  const int64_t base = 45138 * int64_t{86400} + 21 * 3600 + 20 * 60;
+  EXPECT_EQ(SecondsFromDateTime(when, 0), base);
+  EXPECT_EQ(DateTimeText(DateTimeFromSeconds(base)), "31-JUL-2023 21:20:00");
+  EXPECT_EQ(SecondsFromDateTime(when, 499), base);
+  EXPECT_EQ(SecondsFromDateTime(when, 500), base);  // base is even: stays
+  EXPECT_EQ(SecondsFromDateTime(when, 501), base + 1);
+  const DateTimeParts odd{2023, 7, 31, 21, 20, 1};
+  EXPECT_EQ(SecondsFromDateTime(odd, 500), base + 2);  // odd: to the even one above
+  EXPECT_EQ(SecondsFromDateTime(odd, 499), base + 1);
 }
 
 TEST(DateTextTest, FixedFormats) {
