@@ -252,11 +252,13 @@ int32_t Agent::RunSettingsCommand(int32_t code, int32_t argument) {
     case 13:
       settings_.SetReAskSecondsInterval(argument);
       return 0;
+    // A clock value is never negative, and every clock value since 1968 is
+    // above the largest signed 32-bit number: the argument counts unsigned.
     case 14:
-      settings_.SetProbeSecondsLast(argument);
+      settings_.SetProbeSecondsLast(static_cast<uint32_t>(argument));
       return 0;
     case 15:
-      settings_.SetReAskSecondsLast(argument);
+      settings_.SetReAskSecondsLast(static_cast<uint32_t>(argument));
       return 0;
     case 20:
     case 21:
