@@ -19,6 +19,8 @@ namespace {
 
 // How long a plain agent started with switches waits for its copy's window.
 constexpr int64_t kCopyWaitMs = 3000;
+// How long a renewed plain agent waits for the copy it replaces to end.
+constexpr int64_t kHandOverWaitMs = 30000;
 
 }  // namespace
 
@@ -38,6 +40,12 @@ void CreateAndRun_X_Exe(const TGFileInfo& own, const std::string& own_path, cons
     WriteAgentLog("Wait " + std::to_string(wait) + " SEC");
     WaitPumping(0, wait * 1000);
     const std::string x_path = XCopyPath(own_path);
+    // A hand-over after an update: the copy being replaced may still be
+    // ending; its file can be replaced only once its process is gone.
+    if (zz == "99") {
+      const int64_t start = MsClock();
+      while (IsProcessRunning(x_path) && MsClock() - start < kHandOverWaitMs) WaitPumping(0, 200);
+    }
     ::CopyFileA(own_path.c_str(), x_path.c_str(), FALSE);
     WriteAgentLog("Create X_ File ");
     const std::string line = XCopyCommandLine(x_path, SwitchValue(command_tail, "/TRANSIENT=", ""),

@@ -19,13 +19,18 @@
 #include "util/agent_log.h"
 #include "util/command_line.h"
 #include "util/files.h"
+#include "util/message_pump.h"
 #include "util/path_ops.h"
 #include "util/system_info.h"
+#include "util/system_text.h"
 #include "util/trace.h"
 
 namespace {
 
 const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }
+
+// How long a new agent copy waits for the one it replaces to end.
+constexpr int64_t kHandOverWaitMs = 30000;
 
 RoleFacts OwnRoleFacts(const StubRun& stub) {
   RoleFacts facts;
@@ -94,6 +99,14 @@ void DoRunStubWin(StubRun& stub) {
   WriteAgentLog(std::string("X_ExeIsRunning=") + TrueFalse(x_running_at_start));
   WriteAgentLog(std::string("ThisIs_Plain_AutoUpdate_Exe=") + TrueFalse(ThisIs_Plain_AutoUpdate_Exe(facts)));
   WriteAgentLog(std::string("ThisIs_X_AutoUpdate_Exe=") + TrueFalse(ThisIs_X_AutoUpdate_Exe(facts)));
+  // A renewed agent's copy can start while the copy it replaces is still
+  // ending: it waits for that one (bounded) before it takes it for a running
+  // instance of itself.
+  if (ThisIs_X_AutoUpdate_Exe(facts)) {
+    const int64_t start = MsClock();
+    while (::FindWindowA(class_name.c_str(), nullptr) != nullptr && MsClock() - start < kHandOverWaitMs)
+      WaitPumping(0, 200);
+  }
   // One instance per role: a setup file per full path, an agent per name.
   if (::FindWindowA(class_name.c_str(), nullptr) == nullptr) {
     switch (ChooseRole(facts)) {

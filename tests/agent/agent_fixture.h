@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "agent/process_analyser.h"
 #include "package/package_format.h"
 #include "package_writer.h"
 #include "programs.h"
@@ -65,7 +66,8 @@ class Listener {
   }
   // "/WM_MSG=" for this listener.
   std::string Switch() const {
-    return "/WM_MSG=" + std::to_string(reinterpret_cast<uintptr_t>(Window())) + ":" + std::to_string(kMessage);
+    return "/WM_MSG=" + std::to_string(reinterpret_cast<uintptr_t>(Window())) + ":" +
+           std::to_string(kMessage);
   }
 
  private:
@@ -138,6 +140,8 @@ class AgentInstallation : public ::testing::Test {
         ::CloseHandle(process);
       }
     }
+    // So is a plain agent that waits to start a renewed copy.
+    while (TerminateProcessByPath(Agent().string())) ::Sleep(100);
     ClearTestMode();
     std::error_code ignored;
     fs::remove_all(root_, ignored);
@@ -203,8 +207,8 @@ class AgentInstallation : public ::testing::Test {
 
   static void SetTestMode(const std::string& mode, const std::string& date, const std::string& url) {
     HKEY key = nullptr;
-    ::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Veldrana\\Dunvex\\AutoUpdate", 0, nullptr, 0, KEY_SET_VALUE,
-                      nullptr, &key, nullptr);
+    ::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Veldrana\\Dunvex\\AutoUpdate", 0, nullptr, 0,
+                      KEY_SET_VALUE, nullptr, &key, nullptr);
     for (const auto& [name, value] : {std::pair<const char*, std::string>{"TestMode", mode},
                                       {"TestModeDate", date},
                                       {"TestModeURL", url}})
@@ -212,7 +216,9 @@ class AgentInstallation : public ::testing::Test {
                        static_cast<DWORD>(value.size() + 1));
     ::RegCloseKey(key);
   }
-  static void ClearTestMode() { ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Veldrana\\Dunvex\\AutoUpdate"); }
+  static void ClearTestMode() {
+    ::RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Veldrana\\Dunvex\\AutoUpdate");
+  }
 
   std::string name_;
   fs::path root_, app_, served_;

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # A private nginx for the download tests, on 127.0.0.1 and a free port, with
 # its configuration, document root, pid and logs under BUILD_DIR/nginx-web.
-# A second instance ("doomed") serves slowly and is stopped on request: a
-# test (a Windows program, which cannot signal a Linux process) creates
-# STATE/stop-doomed, a watcher stops that server and creates
-# STATE/doomed-stopped.
+# Further instances ("doomed", "agentdoomed") serve slowly and are stopped on
+# request, each once per run: a test (a Windows program, which cannot signal a
+# Linux process) creates STATE/stop-NAME, a watcher stops that server and
+# creates STATE/NAME-stopped.
 #
 #   nginx-env.sh start BUILD_DIR    writes STATE/main-port and STATE/doomed-port
 #   nginx-env.sh stop BUILD_DIR
@@ -69,14 +69,19 @@ stop_server() {  # STATE NAME
   rm -f "$1/$2.pid"
 }
 
+# The servers that a test may stop in the middle of a transfer.
+doomed_servers=(doomed agentdoomed)
+
 watch_doomed() {  # STATE
-  local state="$1"
+  local state="$1" name
   while [ -f "$state/watcher.pid" ]; do
-    if [ -f "$state/stop-doomed" ]; then
-      rm -f "$state/stop-doomed"
-      stop_server "$state" doomed
-      touch "$state/doomed-stopped"
-    fi
+    for name in "${doomed_servers[@]}"; do
+      if [ -f "$state/stop-$name" ]; then
+        rm -f "$state/stop-$name"
+        stop_server "$state" "$name"
+        touch "$state/$name-stopped"
+      fi
+    done
     sleep 0.05
   done
 }
@@ -91,8 +96,10 @@ case "${1:-}" in
     common='location /chunked/ { ssi on; ssi_types *; }
     location /slow/ { limit_rate 128k; limit_rate_after 0; }'
     start_server "$state" main "$common" || exit 1
-    start_server "$state" doomed 'location / { limit_rate 64k; }' || { stop_server "$state" main; exit 1; }
-    rm -f "$state/stop-doomed" "$state/doomed-stopped"
+    for name in "${doomed_servers[@]}"; do
+      start_server "$state" "$name" 'location / { limit_rate 64k; }' || { "$0" stop "$2"; exit 1; }
+      rm -f "$state/stop-$name" "$state/$name-stopped"
+    done
     ( echo $BASHPID >"$state/watcher.pid"; watch_doomed "$state" ) </dev/null >/dev/null 2>&1 &
     disown
     ;;
@@ -101,7 +108,7 @@ case "${1:-}" in
     [ -d "$state" ] || exit 0
     rm -f "$state/watcher.pid"
     stop_server "$state" main
-    stop_server "$state" doomed
+    for name in "${doomed_servers[@]}"; do stop_server "$state" "$name"; done
     ;;
   *)
     echo "usage: $0 start|stop BUILD_DIR" >&2

@@ -44,10 +44,10 @@ inline std::string Url(const std::string& path, const char* server = "main") {
 inline std::string AccessLog(const char* server = "main") {
   return ReadAll(NginxState() / (std::string(server) + "-access.log"));
 }
-// Stops the slow server through the fixture's watcher; true once it is down.
-inline bool StopDoomedServer() {
-  WriteAll(NginxState() / "stop-doomed", "");
-  return WaitFor([] { return fs::exists(NginxState() / "doomed-stopped"); }, 15000);
+// Stops a slow server through the fixture's watcher; true once it is down.
+inline bool StopDoomedServer(const std::string& server = "doomed") {
+  WriteAll(NginxState() / ("stop-" + server), "");
+  return WaitFor([&] { return fs::exists(NginxState() / (server + "-stopped")); }, 15000);
 }
 
 inline size_t CountOf(const std::string& text, const std::string& part) {

@@ -9,6 +9,9 @@
 //                   dialog class for MS milliseconds, then notes "dialog
 //                   closed" in the report
 //   /Sleep=MS       stay MS milliseconds before ending
+//   /InstallTo=DIR  copy the other files beside it into DIR, replacing
+//                   what is there, as an installing engine does; a copy
+//                   that fails keeps the atom (the run did not complete)
 #include <windows.h>
 
 #include <algorithm>
@@ -51,6 +54,28 @@ std::string FilesBeside(const std::string& own_path) {
   std::string list;
   for (const std::string& name : names) list += "|" + name;
   return list + "|";
+}
+
+// Copies every file beside the engine but itself into `target`.
+bool InstallBeside(const std::string& own_path, const std::string& target) {
+  const std::string folder = own_path.substr(0, own_path.find_last_of('\\'));
+  bool all = true;
+  std::string copied;
+  WIN32_FIND_DATAA found{};
+  HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    const std::string name = found.cFileName;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || lstrcmpiA(name.c_str(), "Engine.exe") == 0)
+      continue;
+    const bool ok =
+        ::CopyFileA((folder + "\\" + name).c_str(), (target + "\\" + name).c_str(), FALSE) != FALSE;
+    all = all && ok;
+    copied += (ok ? "|" : "|FAILED ") + name;
+  } while (::FindNextFileA(search, &found));
+  ::FindClose(search);
+  Report("installed=" + copied + "|\n");
+  return all;
 }
 
 // The dialog process: a top-level window of the run's dialog class.
@@ -106,7 +131,10 @@ int main() {
     ::Sleep(500);
   }
   if (const int64_t sleep = SwitchInt64(tail, "/Sleep=", 0); sleep > 0) ::Sleep(static_cast<DWORD>(sleep));
-  if (!HasSwitch(tail, "/KeepAtom")) {
+  bool installed = true;
+  if (const std::string target = SwitchValue(tail, "/InstallTo=", ""); !target.empty())
+    installed = InstallBeside(own_path, target);
+  if (installed && !HasSwitch(tail, "/KeepAtom")) {
     const std::string atom_name = setup::kCompletionAtomPrefix + token;
     if (ATOM atom = ::GlobalFindAtomA(atom_name.c_str())) ::GlobalDeleteAtom(atom);
   }

@@ -1,0 +1,348 @@
+// Updates end to end under Wine: an installed test application (version 1)
+// with its agent, a new setup (version 2, made with the builder, its test
+// engine installing the application) and the INFO file served by the private
+// nginx. The agent finds the update, stops the application the way the INFO
+// file says, runs the setup, records the version, asks or tells the user
+// (answered with key presses on the real boxes) and restarts what it stopped.
+#include <algorithm>
+#include <cstdio>
+
+#include "agent_fixture.h"
+#include "box_driver.h"
+#include "net/inet_http.h"
+
+namespace {
+
+using namespace agent_test;
+
+constexpr char kUpdateName[] = "Setup2.exe";
+
+// Yes on a question, OK on a notice.
+void PressYesOrOk(HWND box) {
+  fixture::PressAltKey(box, 'y');
+  ::Sleep(300);
+  if (::IsWindow(box)) fixture::PressAltKey(box, 'o');
+}
+
+class AgentUpdate : public AgentInstallation {
+ protected:
+  void SetUp() override {
+    AgentInstallation::SetUp();
+    report_ = root_ / "engine-report.txt";
+    ::SetEnvironmentVariableA("DUNVEX_ENGINE_REPORT", report_.string().c_str());
+    fs::copy_file(fixture::BuildDir() + "\\bin\\test_app\\TestApp.exe", App());
+    SetOriginal("OriginalSetup", "VersionOriginal", "1");
+    SetOriginal("OriginalSetup", "ProbeSecondsInterval", "-1");
+    SetOriginal("Directories", "TargetDir", app_.string());
+    SetOriginal("AutoUpdate", "s15", "Please close PROG_NAME.");
+    SetOriginal("AutoUpdate", "s16", "PROG_NAME is up to date.");
+    SetOriginal("AutoUpdate", "s17", "<P>Start it again?");
+    InstallAgent();
+  }
+  void TearDown() override {
+    ::SetEnvironmentVariableA("DUNVEX_ENGINE_REPORT", nullptr);
+    AgentInstallation::TearDown();
+  }
+
+  fs::path App() const { return app_ / "TestApp.exe"; }
+  std::string AppLog() const { return ReadAll(app_ / "TestApp.exe.log"); }
+  std::string Report() const { return ReadAll(report_); }
+
+  // The new setup, served with its INFO file. `info` adds keys to NewSetup.
+  void Publish(const std::string& info, const std::string& token = kToken, int stamp = 2) {
+    const fs::path files = root_ / "update-files";
+    fs::create_directories(files);
+    fs::copy_file(fixture::BuildDir() + "\\bin\\test_engine\\Engine.exe", files / "Engine.exe",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fixture::BuildDir() + "\\bin\\test_app_v2\\TestApp.exe", files / "TestApp.exe",
+                  fs::copy_options::overwrite_existing);
+    // The new setup carries the agent's own list and log flag: the copy of
+    // itself it writes during the update is the renewed agent.
+    pack::Project project = project_;
+    project.agent_mode = false;
+    project.engine_arguments = "/InstallTo=" + app_.string();
+    project.product_token = token;
+    pack::BuildRequest request;
+    request.stub_path = fixture::BuildDir() + "\\bin\\DunvexStub.exe";
+    request.files_folder = files.string();
+    request.output_path = (served_ / kUpdateName).string();
+    request.project = project;
+    pack::BuildResult result;
+    std::string error;
+    ASSERT_TRUE(pack::BuildPackage(request, result, error)) << error;
+    ServeInfo("[NewSetup]\r\nVersionNew=2\r\nStamp=" + std::to_string(stamp) +
+              "\r\nDownloadURL_UPDATE=" + web::Url("/" + name_) + "\r\nNameOfUpdateFile=" + kUpdateName +
+              "\r\nSizeOfUpdateFile=" + std::to_string(fs::file_size(served_ / kUpdateName)) +
+              "\r\nRunningProcess=<InstallDir>TestApp.exe\r\nProgramName=Test App\r\n" + info);
+  }
+  // The application, started as the user starts it.
+  std::unique_ptr<Program> StartApp(const std::string& arguments = "/Windows=plain") {
+    auto app = std::make_unique<Program>(App().string(), arguments);
+    EXPECT_TRUE(WaitFor([this] { return AppLog().find("started") != std::string::npos; }, 15000));
+    return app;
+  }
+  // One update check as a limited run ("/TEST=1"): the copy ends after it.
+  void UpdateOnce() {
+    fs::remove(Log());
+    EXPECT_EQ(StartPlainAgent("/TEST=1"), 0);
+    EXPECT_TRUE(WaitForLog("PerformAutoUpdate() - END", 1, 60000)) << LogText();
+    EXPECT_TRUE(WaitForAgentGone(60000));
+  }
+  bool Updated() const {
+    return LogText().find("PerformAutoUpdate() - END    Result=TRUE") != std::string::npos;
+  }
+  int VersionOriginal() const { return std::stoi("0" + OriginalValue("OriginalSetup", "VersionOriginal")); }
+
+  fs::path report_;
+};
+
+TEST_F(AgentUpdate, EveryShutDownMethod) {
+  struct Case {
+    const char* method;
+    bool app_running;
+    bool restart;
+    char answer;  // to the finish notice; 0: no notice expected
+    const char* app_log;
+    bool restarted;
+    bool updated;
+  };
+  const Case cases[] = {
+      {"Using WM_CLOSE", true, true, 'y', "WM_CLOSE 15 255", true, true},
+      {"Using WM_QUIT", true, true, 'n', "WM_QUIT 15 255", false, true},
+      {"Using Terminate Process", true, false, 0, "", false, true},
+      {"Using WM_CLOSE", false, true, 0, "", false, true},
+      // The setup cannot replace a program that still runs: the update does
+      // not complete, and the installed version stays.
+      {"Don't Shut Down", true, true, 0, "", false, false},
+      {"", false, true, 0, "", false, true},
+  };
+  int stamp = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + (c.app_running ? ", running" : ", not running"));
+    SetOriginal("OriginalSetup", "VersionOriginal", "1");
+    fs::remove(report_);
+    fs::remove(app_ / "TestApp.exe.log");
+    fs::copy_file(fixture::BuildDir() + "\\bin\\test_app\\TestApp.exe", App(),
+                  fs::copy_options::overwrite_existing);
+    Publish("ShutDownMethod=" + std::string(c.method) + "\r\nRestartProcess=" + (c.restart ? "1" : "0") +
+                "\r\nInformFinish=" + (c.answer ? "1" : "0") + "\r\n",
+            kToken, ++stamp);
+    std::unique_ptr<Program> app;
+    if (c.app_running) app = StartApp();
+    {
+      fixture::BoxAnswerer answerer(
+          [&](HWND box, const std::string&) { fixture::PressAltKey(box, c.answer); });
+      UpdateOnce();
+      ASSERT_EQ(answerer.Texts().size(), c.answer ? 1u : 0u) << LogText();
+      if (c.answer) {
+        EXPECT_NE(answerer.Texts()[0].find("Test App is up to date."), std::string::npos)
+            << answerer.Texts()[0];
+        EXPECT_NE(answerer.Texts()[0].find("Start it again?"), std::string::npos) << answerer.Texts()[0];
+      }
+    }
+    EXPECT_EQ(Updated(), c.updated) << LogText();
+    EXPECT_EQ(VersionOriginal(), c.updated ? 2 : 1);
+    EXPECT_FALSE(fs::exists(app_ / kUpdateName)) << "the update file goes after its run";
+    EXPECT_NE(Report().find("/OriginalInfoFile=\"" + LocalInfo().string() + "\""), std::string::npos)
+        << Report();
+    const std::string log = AppLog();
+    if (*c.app_log) {
+      EXPECT_NE(log.find(c.app_log), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find("version 2.0") != std::string::npos, c.restarted) << log;
+    // The application's old process has ended in every case that stops it.
+    if (app && std::string(c.method) != "Don't Shut Down") {
+      EXPECT_NE(app->Wait(10000), -1);
+    }
+    // What was restarted (or left running) goes before the next case.
+    while (TerminateProcessByPath(App().string())) ::Sleep(200);
+  }
+}
+
+TEST_F(AgentUpdate, CloseRequestReturnsUntilTheProgramIsClosed) {
+  Publish("ShutDownMethod=Issue a Message Box\r\nRestartProcess=1\r\n");
+  auto app = StartApp();
+  int boxes = 0;
+  fixture::BoxAnswerer answerer([&](HWND box, const std::string&) {
+    // The user presses OK twice without closing, then closes the program.
+    if (++boxes == 3) {
+      ::PostMessageA(::FindWindowA(nullptr, "Test App Window"), WM_CLOSE, 0, 0);
+      app->Wait(10000);
+    }
+    fixture::PressAltKey(box, 'o');
+  });
+  UpdateOnce();
+  EXPECT_EQ(boxes, 3);
+  ASSERT_FALSE(answerer.Texts().empty());
+  EXPECT_NE(answerer.Texts()[0].find("Please close TestApp.exe."), std::string::npos)
+      << "the program's file name, not its display name: " << answerer.Texts()[0];
+  EXPECT_TRUE(Updated());
+  EXPECT_NE(AppLog().find("version 2.0"), std::string::npos) << "restarted without a question";
+}
+
+TEST_F(AgentUpdate, ListenerHearsTheDownloadAndTheSetupRun) {
+  Publish("");
+  Listener listener;
+  EXPECT_EQ(StartPlainAgent(listener.Switch() + " /TEST=1"), 0);
+  EXPECT_TRUE(WaitForLog("PerformAutoUpdate() - END", 1, 60000));
+  EXPECT_TRUE(WaitForAgentGone(60000));
+  for (const auto& [code, value] : {std::pair{40, 1}, {40, 2}, {41, 1}, {41, 2}, {42, 1}, {42, 2}})
+    EXPECT_TRUE(listener.Has(static_cast<WPARAM>(code), value)) << code << " " << value;
+  EXPECT_TRUE(Updated());
+  EXPECT_EQ(LogText().find(".. WinExec - "), std::string::npos) << "a limited run does not restart the agent";
+}
+
+TEST_F(AgentUpdate, ThePlainAgentTakesOverAfterAnUpdate) {
+  Publish("");
+  EXPECT_EQ(StartPlainAgent(), 0);
+  ASSERT_TRUE(WaitForAgentWindow());
+  const HWND old_window = AgentWindow();
+  Command(31);
+  ASSERT_TRUE(WaitForLog(".. ReStartAutoUpdateExe() - End", 1, 60000)) << LogText();
+  EXPECT_NE(LogText().find("/_ZZ=99 /WAIT=10 /TRANSIENT=|255|255|255|255|255|255|255|255|"),
+            std::string::npos);
+  // The renewed copy: a new window, after the old copy has gone.
+  EXPECT_TRUE(WaitFor([&] { return AgentWindow() != nullptr && AgentWindow() != old_window; }, 60000))
+      << LogText();
+  EXPECT_EQ(VersionOriginal(), 2);
+  Command(30, 0);
+  EXPECT_TRUE(WaitForAgentGone());
+}
+
+TEST_F(AgentUpdate, ConfirmationsAskAndTheAnswersCount) {
+  struct Case {
+    const char* what;
+    const char* info;
+    std::string answers;  // one key per box, in order
+    size_t boxes;
+    bool updated;
+  };
+  const Case cases[] = {
+      {"download asked: No", "RequestConfirmationBeforeDownload=1\r\n", "n", 1, false},
+      {"download asked: Yes", "RequestConfirmationBeforeDownload=1\r\n", "y", 1, true},
+      {"both asked: Yes, No", "RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeInstall=1\r\n",
+       "yn", 2, false},
+      {"both asked: Yes, Yes",
+       "RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeInstall=1\r\n", "yy", 2, true},
+      {"both forced: OK, OK",
+       "RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeDownloadForce=1\r\n"
+       "RequestConfirmationBeforeInstall=1\r\nRequestConfirmationBeforeInstallForce=1\r\n",
+       "oo", 2, true},
+  };
+  SetOriginal("AutoUpdate", "s11", "Download PROG_NAME?");
+  SetOriginal("AutoUpdate", "s14", "Install PROG_NAME?");
+  SetOriginal("AutoUpdate", "s20", "PROG_NAME will be installed.");
+  int stamp = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetOriginal("OriginalSetup", "VersionOriginal", "1");
+    fs::remove(Log());
+    Publish(c.info, kToken, ++stamp);
+    size_t box = 0;
+    bool close_refused = true;
+    fixture::BoxAnswerer answerer([&](HWND window, const std::string&) {
+      const bool forced = c.answers[box] == 'o';
+      if (forced) {
+        // A forced notice has no working Close command: the box stays.
+        ::PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        ::Sleep(500);
+        close_refused = close_refused && ::IsWindow(window);
+        EXPECT_EQ(window_test::Buttons(window).size(), 1u) << "only OK";
+      }
+      fixture::PressAltKey(window, c.answers[box++]);
+    });
+    UpdateOnce();
+    EXPECT_EQ(answerer.Texts().size(), c.boxes);
+    if (!answerer.Texts().empty()) {
+      EXPECT_NE(answerer.Texts()[0].find("Test App"), std::string::npos);
+    }
+    EXPECT_TRUE(close_refused);
+    EXPECT_EQ(Updated(), c.updated) << LogText();
+    EXPECT_EQ(VersionOriginal(), c.updated ? 2 : 1);
+  }
+}
+
+TEST_F(AgentUpdate, InteractiveCheckAsksOnlyWhetherToCheckAndTellsTheEnd) {
+  Publish("RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeInstall=1\r\nInformFinish=0\r\n");
+  SetOriginal("AutoUpdate", "s22", "Look for a new version of PROG_NAME?");
+  SetOriginal("OriginalSetup", "ProgramName", "Test App");
+  EXPECT_EQ(StartPlainAgent(), 0);
+  ASSERT_TRUE(WaitForAgentWindow());
+  fixture::BoxAnswerer answerer([](HWND box, const std::string&) { PressYesOrOk(box); });
+  Command(30, 120);  // a limited run: no successor to clean up after the test
+  Command(31, 2);
+  ASSERT_TRUE(WaitForLog("PerformAutoUpdate() - END", 1, 60000)) << LogText();
+  ASSERT_TRUE(WaitFor([&] { return answerer.Texts().size() >= 2; }, 10000));
+  EXPECT_NE(answerer.Texts()[0].find("Look for a new version of Test App?"), std::string::npos);
+  EXPECT_NE(answerer.Texts()[1].find("Test App is up to date."), std::string::npos) << "the finish notice";
+  EXPECT_TRUE(Updated());
+}
+
+TEST_F(AgentUpdate, AnotherProductsSetupIsRefusedAndNothingStops) {
+  Publish("ShutDownMethod=Using WM_CLOSE\r\n", "another product");
+  auto app = StartApp();
+  {
+    fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
+    UpdateOnce();
+    ASSERT_EQ(answerer.Texts().size(), 1u) << "one error box";
+    EXPECT_NE(answerer.Texts()[0].find("Vkz Hyyjgw Yzzyl!"), std::string::npos) << answerer.Texts()[0];
+  }
+  EXPECT_FALSE(Updated());
+  EXPECT_EQ(VersionOriginal(), 1);
+  EXPECT_FALSE(fs::exists(app_ / kUpdateName)) << "the refused file is deleted";
+  EXPECT_EQ(Report(), "") << "no setup ran";
+  EXPECT_EQ(AppLog().find("WM_CLOSE"), std::string::npos) << "the application was not stopped";
+}
+
+// A download that does not bring the setup runs nothing: the server's 404
+// page instead of the file, and a server that stops in the middle.
+TEST_F(AgentUpdate, ABrokenDownloadRunsNothing) {
+  SetOriginal("AutoUpdate", "s5", "Unable to Download File!");
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "server stopped" : "404 page");
+    SetOriginal("OriginalSetup", "VersionOriginal", "1");
+    fs::remove(Log());
+    const char* server = stopped ? "agentdoomed" : "main";
+    Publish("ShutDownMethod=Using WM_CLOSE\r\nRequestConfirmationBeforeDownload=1\r\n", kToken,
+            stopped ? 4 : 3);
+    WriteIniString((served_ / kInfoName).string(), "NewSetup", "DownloadURL_UPDATE",
+                   web::Url("/" + name_, server));
+    if (!stopped) {
+      // The size check passes on the page's own length; the page is what
+      // the download then brings.
+      fs::remove(served_ / kUpdateName);
+      const int32_t page = HTTP_GetFileSize(web::Url("/" + name_ + "/" + kUpdateName));
+      ASSERT_GT(page, 0);
+      WriteIniString((served_ / kInfoName).string(), "NewSetup", "SizeOfUpdateFile", std::to_string(page));
+    }
+    auto app = StartApp();
+    std::vector<std::string> texts;
+    {
+      fixture::BoxAnswerer answerer([&](HWND box, const std::string& text) {
+        // Yes to the download; once it runs, the server goes away.
+        if (stopped && text.find("Unable") == std::string::npos) {
+          // The slow server needs many seconds for the setup: stopped after
+          // two, the transfer breaks in its middle.
+          fixture::PressAltKey(box, 'y');
+          ::Sleep(2500);
+          web::StopDoomedServer(server);
+          return;
+        }
+        PressYesOrOk(box);
+      });
+      UpdateOnce();
+      texts = answerer.Texts();
+    }
+    EXPECT_FALSE(Updated()) << LogText();
+    EXPECT_EQ(VersionOriginal(), 1);
+    EXPECT_EQ(Report(), "") << "no setup ran";
+    EXPECT_EQ(AppLog().find("WM_CLOSE"), std::string::npos) << "the application was not stopped";
+    EXPECT_FALSE(fs::exists(app_ / kUpdateName));
+    const std::string expected = stopped ? "Unable to Download File!" : "404 File Not Found";
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [&](const std::string& t) { return t.find(expected) != std::string::npos; }))
+        << "the user is told: " << expected;
+  }
+}
+
+}  // namespace
