@@ -1,12 +1,68 @@
-// Inform mode. Not carried out by this build yet: a check that decides "OK"
-// says so in the agent log and nothing is shown.
+// Inform mode on Windows: fetch the INFORM file, show its body in the notice
+// window, and remember that this version has been announced.
 #include "agent/perform_inform.h"
 
-#include "agent/agent.h"
-#include "util/agent_log.h"
+#include <string>
 
-bool PerformAutoInform(Agent&) {
+#include "agent/agent.h"
+#include "agent/agent_download.h"
+#include "agent/inform_file.h"
+#include "ui/main_window.h"
+#include "ui/notice_window.h"
+#include "util/agent_log.h"
+#include "util/files.h"
+#include "util/trace.h"
+
+namespace {
+
+// The body of the file that was fetched; false, with a log line, when the
+// file is too large to be a notice.
+bool ReadNoticeBody(const std::string& file, std::string& body) {
+  const std::string content = ReadFileText(file, kMaxInformBytes + 1);
+  if (content.size() > kMaxInformBytes) {
+    WriteAgentLog("ERROR: the INFORM file is larger than " + std::to_string(kMaxInformBytes) +
+                  " bytes: " + file);
+    return false;
+  }
+  body = ParseInformFile(content).body;
+  return true;
+}
+
+bool ShowInformNotice(const Agent& agent, const std::string& body) {
+  const AgentSettings& settings = agent.Settings();
+  const MainWindow* window = agent.Window();
+  return ShowNotice(window != nullptr ? window->Handle() : nullptr,
+                    settings.GetAutoUpdateText("s34", "New Version"),
+                    settings.GetAutoUpdateText("s35", "Download"), body, settings.DownloadURL_INFORM(),
+                    settings.AutoInformW(), settings.AutoInformH(), settings.FontName(), settings.FontSize(),
+                    settings.CharSet());
+}
+
+}  // namespace
+
+bool PerformAutoInform(Agent& agent) {
   WriteAgentLog("PerformAutoInform() - START ");
-  WriteAgentLog("PerformAutoInform() - END FALSE (notices are not shown by this build)");
-  return false;
+  bool result = false;
+  Trace(TracePid() + " ==== PerformAutoInform-1 ====");
+  const AgentSettings& settings = agent.Settings();
+  const std::string source = settings.DownloadURL_UPDATE();
+  const std::string name = settings.NameOfInformFile();
+  if (!source.empty() && !name.empty()) {
+    Trace(TracePid() + " ==== PerformAutoInform-2 ====");
+    agent.SetStatus(AgentStatus::kFile);
+    agent.Notify(kEventFileDownload, 1);
+    const AgentDownload inform = DownloadFileAU(agent, source, name, DownloadKind::kInform);
+    agent.Notify(kEventFileDownload, 2);
+    if (inform.ok) {
+      Trace(TracePid() + " ==== PerformAutoInform-3 ====");
+      // The file that was fetched and checked: the download keeps only the
+      // file-name part of the name, so the name as given may point elsewhere.
+      std::string body;
+      if (ReadNoticeBody(inform.target, body)) result = ShowInformNotice(agent, body);
+      if (result) settings.SetVersionOriginal(settings.VersionNew());
+      Trace(TracePid() + " ==== PerformAutoInform-4 ====");
+    }
+  }
+  WriteAgentLog(std::string("PerformAutoInform() - END ") + (result ? "TRUE" : "FALSE"));
+  return result;
 }

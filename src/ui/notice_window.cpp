@@ -4,7 +4,6 @@
 #include "ui/notice_window.h"
 
 #include <richedit.h>
-#include <shellapi.h>
 
 #include "ui/rich_label.h"
 #include "ui/window_class.h"
@@ -31,9 +30,8 @@ struct NoticeState {
 
 NoticeState g_notice;
 
-void OpenAddress(const std::string& address) {
-  ::ShellExecuteA(::GetDesktopWindow(), nullptr, address.c_str(), nullptr, nullptr, SW_SHOW);
-}
+// Whether the shell managed does not change the outcome: the notice was given.
+void OpenAddress(const std::string& address) { ShellOpen(address, SW_SHOW); }
 
 FontHandle MakeFont(int height, int charset, const std::string& face) {
   return FontHandle(::CreateFontA(height, 0, 0, 0, 0, FALSE, FALSE, FALSE, static_cast<DWORD>(charset),
@@ -93,7 +91,38 @@ LRESULT CALLBACK NoticeProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
   return ::DefWindowProcA(window, message, wparam, lparam);
 }
 
-void RunNotice(HWND owner, const std::string& caption, const std::string& button_caption,
+// A quit request ends the program's own loop, which waits outside this one:
+// it closes the notice and goes back into the queue as it came, to its
+// window when it was posted to one.
+void CloseForQuit(const MSG& quit) {
+  ::DestroyWindow(g_notice.window);
+  if (quit.hwnd != nullptr && ::IsWindow(quit.hwnd))
+    ::PostMessageA(quit.hwnd, WM_QUIT, quit.wParam, quit.lParam);
+  else
+    ::PostQuitMessage(static_cast<int>(quit.wParam));
+}
+
+// Until the window is gone.
+void RunNoticeLoop() {
+  g_notice.done = false;
+  while (!g_notice.done) {
+    MSG msg{};
+    const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      CloseForQuit(msg);
+      break;
+    }
+    if (got == -1) {
+      ::DestroyWindow(g_notice.window);
+      break;
+    }
+    ::TranslateMessage(&msg);
+    ::DispatchMessageA(&msg);
+  }
+}
+
+// True when the window was shown.
+bool RunNotice(HWND owner, const std::string& caption, const std::string& button_caption,
                const std::string& body, int width, int height, const std::string& face, int size,
                int charset) {
   KeepRichEditLoaded();
@@ -110,6 +139,9 @@ void RunNotice(HWND owner, const std::string& caption, const std::string& button
   g_notice.window = nullptr;
   g_notice.text = nullptr;
   g_notice.button = nullptr;
+  // An owner that is gone would make the window fail: the notice then shows
+  // on its own.
+  if (owner != nullptr && !::IsWindow(owner)) owner = nullptr;
   const int x = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   const int y = (::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
   g_notice.window = ::CreateWindowExA(WS_EX_DLGMODALFRAME, kNoticeClass, caption.c_str(),
@@ -125,6 +157,9 @@ void RunNotice(HWND owner, const std::string& caption, const std::string& button
     ::SendMessageA(g_notice.text, EM_SETEVENTMASK, 0, ENM_REQUESTRESIZE);
     ::SendMessageA(g_notice.text, WM_SETFONT, reinterpret_cast<WPARAM>(text_font.Get()), FALSE);
     ::SendMessageA(g_notice.text, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(::GetSysColor(COLOR_WINDOW)));
+    // RichEdit keeps 32,767 characters unless told otherwise, and the limit
+    // cuts text that is set as well as typed.
+    ::SendMessageA(g_notice.text, EM_EXLIMITTEXT, 0, static_cast<LPARAM>(body.size() + 1));
     ::SendMessageA(g_notice.text, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(body.c_str()));
 
     if (HasButtonStrip()) {
@@ -138,16 +173,12 @@ void RunNotice(HWND owner, const std::string& caption, const std::string& button
       ::SendMessageA(g_notice.button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     }
 
-    g_notice.done = false;
-    while (!g_notice.done) {
-      MSG msg{};
-      if (::GetMessageA(&msg, nullptr, 0, 0) == -1) break;
-      ::TranslateMessage(&msg);
-      ::DispatchMessageA(&msg);
-    }
+    RunNoticeLoop();
   }
+  const bool shown = g_notice.window != nullptr;
   ::UnregisterClassA(kNoticeClass, instance);
   g_notice.window = g_notice.text = g_notice.button = nullptr;
+  return shown;
 }
 
 }  // namespace
@@ -161,6 +192,5 @@ bool ShowNotice(HWND owner, const std::string& caption, const std::string& butto
     OpenAddress(g_notice.address);
     return true;
   }
-  RunNotice(owner, caption, button_caption, body, width, height, face, size, charset);
-  return true;
+  return RunNotice(owner, caption, button_caption, body, width, height, face, size, charset);
 }

@@ -9,9 +9,11 @@
 
 #include <string>
 
-// Runs the window until the user closes it and returns true. With an empty
-// body, opens the (trimmed) address instead and returns true, or returns
-// false when the address is empty too. The button's font is face/size
+// Runs the window until the user closes it and returns true (false when the
+// window cannot be made). With an empty body, opens the (trimmed) address
+// instead and returns true, or returns false when the address is empty too.
+// A quit message closes the window and stays queued for the program's loop;
+// an owner that is gone is left out. The button's font is face/size
 // (points)/charset; the notice text is 15 pixels high in "Verdana" unless the
 // face is another than "Tahoma".
 bool ShowNotice(HWND owner, const std::string& caption, const std::string& button_caption,

@@ -1,12 +1,14 @@
 // Tests of the notice window on real windows: its layout with and without the
-// button strip, resizing, the button that opens the address, the fonts, and
-// how the body is read (RTF formatted, anything else literally).
+// button strip, resizing, the button that opens the address, the fonts, how
+// the body is read (RTF formatted, anything else literally), a long body, and
+// what happens around it: a quit request, an owner that is gone or goes.
 #include "ui/notice_window.h"
 
 #include <gtest/gtest.h>
 #include <richedit.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "box_driver.h"
@@ -182,6 +184,113 @@ TEST(NoticeWindowTest, TextFontAndBody) {
     EXPECT_EQ(shown, c.shown) << c.name;
     EXPECT_EQ((first.dwEffects & CFE_BOLD) != 0, c.first_bold) << c.name;
   }
+}
+
+// A hidden top-level window of the test, standing in for the agent's main
+// window.
+HWND MakeOwner() {
+  return ::CreateWindowExA(0, "STATIC", "owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                           ::GetModuleHandleA(nullptr), nullptr);
+}
+
+// The program's own loop waits outside the notice: a quit request that
+// arrives while the notice is open closes it and is still there afterwards,
+// as it was sent (to the thread, or to a window).
+TEST(NoticeWindowTest, QuitRequestClosesTheNoticeAndStaysQueued) {
+  const HWND owner = MakeOwner();
+  struct Case {
+    const char* name;
+    std::function<void()> quit;
+    HWND window;
+    WPARAM wparam;
+    LPARAM lparam;
+  };
+  const Case cases[] = {
+      {"to the thread", [] { ::PostQuitMessage(5); }, nullptr, 5, 0},
+      {"to the owner", [owner] { ::PostMessageA(owner, WM_QUIT, 15, 255); }, owner, 15, 255},
+  };
+  for (const auto& c : cases) {
+    bool result = false;
+    const Driven outcome = RunDriven(
+        [&] {
+          result = ShowNotice(owner, "News", "Download", "Version 2 is out.", "", 400, 300, "Tahoma", 8, 1);
+          return 0;
+        },
+        Steps{[&](HWND) { c.quit(); }}, kNoticeClass);
+    EXPECT_TRUE(outcome.found) << c.name;
+    EXPECT_FALSE(outcome.closed_by_driver) << c.name;
+    EXPECT_TRUE(result) << c.name;
+    EXPECT_EQ(::FindWindowA(kNoticeClass, nullptr), nullptr) << c.name;
+    MSG quit{};
+    ASSERT_TRUE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << c.name;
+    EXPECT_EQ(quit.hwnd, c.window) << c.name;
+    EXPECT_EQ(quit.wParam, c.wparam) << c.name;
+    EXPECT_EQ(quit.lParam, c.lparam) << c.name;
+  }
+  ::DestroyWindow(owner);
+}
+
+TEST(NoticeWindowTest, OwnerThatIsGoneOrGoes) {
+  // Gone before: the notice shows on its own.
+  const HWND stale = MakeOwner();
+  ::DestroyWindow(stale);
+  HWND owner_seen = stale;
+  bool result = false;
+  Driven outcome = RunDriven(
+      [&] {
+        result = ShowNotice(stale, "News", "Download", "Version 2 is out.", "", 400, 300, "Tahoma", 8, 1);
+        return 0;
+      },
+      Steps{[&](HWND window) { owner_seen = ::GetWindow(window, GW_OWNER); }} + CloseCommand(), kNoticeClass);
+  EXPECT_TRUE(outcome.found);
+  EXPECT_TRUE(result);
+  EXPECT_EQ(owner_seen, nullptr);
+
+  // Goes while the notice is open: the notice goes with it and its loop ends.
+  const HWND owner = MakeOwner();
+  result = false;
+  outcome = RunDriven(
+      [&] {
+        result = ShowNotice(owner, "News", "Download", "Version 2 is out.", "", 400, 300, "Tahoma", 8, 1);
+        return 0;
+      },
+      Steps{[&](HWND window) { owner_seen = ::GetWindow(window, GW_OWNER); },
+            [owner](HWND) { ::DestroyWindow(owner); }},
+      kNoticeClass);
+  EXPECT_TRUE(outcome.found);
+  EXPECT_FALSE(outcome.closed_by_driver);
+  EXPECT_TRUE(result);
+  EXPECT_EQ(owner_seen, owner);
+}
+
+// RichEdit keeps 32,767 characters unless told more, and on Windows that
+// limit cuts an RTF document that is set, not only what is typed. (Wine
+// keeps the whole text either way.)
+TEST(NoticeWindowTest, LongRtfBodyIsShownComplete) {
+  std::string body = "{\\rtf1 ";
+  for (int line = 0; line < 1000; ++line) body += "A line of the notice, one of a thousand lines.\\par\n";
+  body += "end}";
+  int length = 0;
+  LRESULT limit = 0;
+  std::string tail;
+  RunDriven(
+      [&] {
+        ShowNotice(nullptr, "News", "Download", body, "", 400, 300, "Tahoma", 8, 1);
+        return 0;
+      },
+      Steps{[&](HWND window) {
+        HWND text = TextControl(window);
+        length = ::GetWindowTextLengthA(text);
+        limit = ::SendMessageA(text, EM_GETLIMITTEXT, 0, 0);
+        char last[8] = {};
+        TEXTRANGEA range{{length - 3, length}, last};
+        ::SendMessageA(text, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+        tail = last;
+      }} + CloseCommand(),
+      kNoticeClass);
+  EXPECT_GT(length, 32767);
+  EXPECT_GE(limit, length);
+  EXPECT_EQ(tail, "end");
 }
 
 }  // namespace
