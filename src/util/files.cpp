@@ -270,6 +270,14 @@ bool DeleteFiles(const std::string& pattern, bool clear_attributes) {
 
 bool DeleteTree(const std::string& folder, bool clear_attributes) {
   if (folder.empty()) return false;
+  const DWORD attributes = AttributesOf(folder);
+  // A folder that is itself a link or junction: only the link goes, never
+  // what it leads to.
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    ::RemoveDirectoryA(folder.c_str());
+    return !DirExists(folder);
+  }
   const bool existed = DirExists(folder);
   const std::string base = WithBackslash(folder);
   DeleteFiles(base + "*.*", clear_attributes);

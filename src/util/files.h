@@ -68,7 +68,9 @@ std::string FindDirOnDrives(const std::string& name, int drive_type);
 // writable when `clear_attributes` is set. True when at least one file matched.
 bool DeleteFiles(const std::string& pattern, bool clear_attributes);
 // Deletes the folder with its contents, except hidden and system sub-folders
-// and whatever cannot be deleted. True when the folder existed and is gone.
+// and whatever cannot be deleted. Links are removed, never followed: a
+// folder that is a link or junction loses the link only, and so do linked
+// sub-folders. True when the folder existed and is gone.
 bool DeleteTree(const std::string& folder, bool clear_attributes);
 
 // Ejects the medium of the path's drive when that is a CD-ROM drive.
