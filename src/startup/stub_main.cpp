@@ -8,6 +8,7 @@
 #include "agent/x_copy.h"
 #include "net/download_abort.h"
 #include "net/wininet_binding.h"
+#include "package/engine_command.h"
 #include "package/file_info.h"
 #include "package/run_context.h"
 #include "package/setup_run.h"
@@ -40,6 +41,9 @@ RoleFacts OwnRoleFacts(const StubRun& stub) {
 void RunOwnMainWindow(StubRun& stub, const std::string& class_name) {
   const TGFileInfo& own = stub.own;
   TempFolders folders(stub.own_path);
+  // The disk-span copy runs in the folder its starter made for it.
+  if (IsDiskSpanCopy(OwnRoleFacts(stub)))
+    folders.AdoptStartersFolder(SwitchValue(stub.command_tail, setup::kSpanTempFolderSwitch, ""));
   RunContext run{own, stub.own_path, stub.command_tail, folders};
   // An update replaces the installation's shortcuts as its INFO file asks.
   UpdateShortcuts shortcuts(own, ProgramDir(true));
@@ -93,7 +97,8 @@ void DoRunStubWin(StubRun& stub) {
         break;
       case Role::kDiskSpanStarter: {
         TempFolders folders(stub.own_path);
-        RelaunchFromTempCopy(stub.own_path, stub.command_tail, folders);
+        if (!RelaunchFromTempCopy(stub.own_path, stub.command_tail, folders))
+          stub.exit_code = kFailedExitCode;
         break;
       }
       case Role::kSetup:

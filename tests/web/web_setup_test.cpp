@@ -9,6 +9,7 @@
 
 #include "box_driver.h"
 #include "package/package_format.h"
+#include "package/run_context.h"
 #include "package_writer.h"
 #include "util/files.h"
 #include "util/narrow.h"
@@ -131,7 +132,7 @@ TEST_F(WebSetup, ConfirmDownloadAsksUnlessHidden) {
     fs::remove(report_);
     const size_t requests_before = Requests();
     fixture::BoxAnswerer answerer([&](HWND box, const std::string&) { fixture::PressAltKey(box, c.key); });
-    EXPECT_EQ(Run(stub, c.arguments), 0);
+    EXPECT_EQ(Run(stub, c.arguments), c.ran ? 0 : kDeclinedExitCode);
     ASSERT_EQ(answerer.Texts().size(), c.asked ? 1u : 0u);
     if (c.asked) {
       EXPECT_NE(answerer.Texts()[0].find("INTERNET DOWNLOAD"), std::string::npos) << answerer.Texts()[0];
@@ -161,7 +162,7 @@ TEST_F(WebSetup, WrongDownloadsAreReportedAndDeleted) {
     stub_.web_url = c.url;
     const fs::path stub = BuildStub();
     fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
-    EXPECT_EQ(Run(stub), 0);
+    EXPECT_EQ(Run(stub), kFailedExitCode);
     ASSERT_EQ(answerer.Texts().size(), 1u);
     for (const std::string& part : c.message)
       EXPECT_NE(answerer.Texts()[0].find(part), std::string::npos) << answerer.Texts()[0];
