@@ -42,15 +42,15 @@ std::unique_ptr<package::EntryWriter> Opened(FileWriter file) {
 // the name in the package's code page. nullopt (with the system's "invalid
 // name" error) when the name does not convert or is no plain file name in
 // UTF-16, where the superscript digits of device names show.
-std::optional<std::wstring> EntryPath(const std::string& folder, const std::string& name,
-                                      uint16_t code_page) {
-  const std::optional<std::wstring> wide_folder = WideFromCodePage(folder, 0);
-  const std::optional<std::wstring> wide_name = WideFromCodePage(name, code_page);
-  if (!wide_folder || !wide_name || !IsPlainFileName(AsUtf16(*wide_name))) {
+std::optional<std::u16string> EntryPath(const std::string& folder, const std::string& name,
+                                        uint16_t code_page) {
+  const std::optional<std::u16string> wide_folder = WideFromCodePage(folder, 0);
+  const std::optional<std::u16string> wide_name = WideFromCodePage(name, code_page);
+  if (!wide_folder || !wide_name || !IsPlainFileName(std::u16string_view(*wide_name))) {
     ::SetLastError(ERROR_INVALID_NAME);
     return std::nullopt;
   }
-  return *wide_folder + L"\\" + *wide_name;
+  return *wide_folder + u"\\" + *wide_name;
 }
 
 class Win32ExtractionHost : public package::ExtractionHost {
@@ -62,16 +62,16 @@ class Win32ExtractionHost : public package::ExtractionHost {
   bool CreateFolder(const std::string& folder) override { return ForceDirectories(folder); }
   std::unique_ptr<package::EntryWriter> CreateEntryFile(const std::string& folder, const std::string& name,
                                                         uint16_t code_page) override {
-    const std::optional<std::wstring> path = EntryPath(folder, name, code_page);
+    const std::optional<std::u16string> path = EntryPath(folder, name, code_page);
     if (!path) return nullptr;
     // Whatever has the name is deleted first, never written through: a file
     // held open by someone else makes this fail instead of being added to.
-    if (!::DeleteFileW(path->c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return nullptr;
+    if (!::DeleteFileW(WidePointer(*path)) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return nullptr;
     return Opened(FileWriter(*path, FileWriter::Mode::kCreateNew, true));
   }
   std::unique_ptr<package::EntryWriter> AppendToEntryFile(const std::string& folder, const std::string& name,
                                                           uint16_t code_page) override {
-    const std::optional<std::wstring> path = EntryPath(folder, name, code_page);
+    const std::optional<std::u16string> path = EntryPath(folder, name, code_page);
     if (!path) return nullptr;
     return Opened(FileWriter(*path, FileWriter::Mode::kAppendExisting, true));
   }

@@ -65,7 +65,7 @@ struct EngineRun {
 // it in its code page. Empty when this system's code page cannot hold it.
 std::string EngineFileName(const std::string& name, uint16_t code_page) {
   if (code_page == 0) return name;
-  const std::optional<std::wstring> wide = WideFromCodePage(name, code_page);
+  const std::optional<std::u16string> wide = WideFromCodePage(name, code_page);
   const std::optional<std::string> ansi = wide ? AnsiFromWide(*wide) : std::nullopt;
   return ansi ? *ansi : "";
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "util/code_page_text.h"
 #include "util/files.h"
 
 namespace {
@@ -38,8 +39,8 @@ FileWriter::FileWriter(const std::string& path, Mode mode, bool share_write) {
          mode);
 }
 
-FileWriter::FileWriter(const std::wstring& path, Mode mode, bool share_write) {
-  Opened(::CreateFileW(path.c_str(), GENERIC_WRITE, ShareMode(share_write), nullptr, Disposition(mode),
+FileWriter::FileWriter(const std::u16string& path, Mode mode, bool share_write) {
+  Opened(::CreateFileW(WidePointer(path), GENERIC_WRITE, ShareMode(share_write), nullptr, Disposition(mode),
                        FILE_ATTRIBUTE_NORMAL, nullptr),
          mode);
 }

@@ -25,7 +25,7 @@ class FileWriter {
   // may write too. The wide form takes a name in UTF-16, whatever the
   // system's ANSI code page.
   FileWriter(const std::string& path, Mode mode, bool share_write = false);
-  FileWriter(const std::wstring& path, Mode mode, bool share_write = false);
+  FileWriter(const std::u16string& path, Mode mode, bool share_write = false);
 
   bool IsOpen() const { return file_.Valid(); }
   // The file was there before this writer opened it.
