@@ -4,6 +4,9 @@
 // they leave; prompts are answered with key presses.
 #include <gtest/gtest.h>
 #include <windows.h>
+// clang-format off
+#include <tlhelp32.h>  // after windows.h
+// clang-format on
 
 #include <chrono>
 #include <filesystem>
@@ -463,14 +466,37 @@ TEST_F(SetupRun, PlainAgentStartsItsCopyWhichRemovesItself) {
     EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
 }
 
+// Libraries planted beside a setup file, under the names of those the stub
+// binds and of those user32, the common controls and the shell load by name
+// later, are never run. Wine's own system libraries take a few names from
+// the program's folder before the program's first instruction (they find
+// the file and run their own code under its name); on Windows those are
+// known system libraries. Nothing else of that folder is loaded.
 TEST_F(SetupRun, LibrariesBesideTheSetupFileAreNotLoaded) {
+  project_.engine_arguments = "/Sleep=3000";
   const fs::path setup = Build();
-  const char* names[] = {"version.dll", "USP10.dll",    "MSLS31.dll",  "RICHED32.DLL", "WinINet.dll",
-                         "PSAPI.dll",   "SHFolder.dll", "uxtheme.dll", "comctl32.dll"};
+  const char* names[] = {"version.dll",   "USP10.dll",    "MSLS31.dll",  "RICHED32.DLL", "WinINet.dll",
+                         "PSAPI.dll",     "SHFolder.dll", "uxtheme.dll", "comctl32.dll", "dwmapi.dll",
+                         "cryptbase.dll", "cryptsp.dll",  "sechost.dll", "imm32.dll",    "userenv.dll",
+                         "propsys.dll",   "profapi.dll",  "apphelp.dll"};
   for (const char* name : names) fs::copy_file(BinDir() + "\\planted_library.dll", root_ / name);
-  EXPECT_EQ(Run(setup, "/hide"), 0);
-  EXPECT_FALSE(Reported("line").empty());
+  Program program(setup.string(), "/hide");
+  ASSERT_TRUE(WaitFor([&] { return !Reported("line").empty(); }, 30000));
+  std::vector<std::string> from_folder;
+  const KernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, program.Id()));
+  MODULEENTRY32 module{};
+  module.dwSize = sizeof module;
+  for (BOOL more = ::Module32First(snapshot.Get(), &module); more;
+       more = ::Module32Next(snapshot.Get(), &module))
+    if (SameTextNoCase(fs::path(module.szExePath).parent_path().string(), root_.string()))
+      from_folder.push_back(UpperCaseAscii(module.szModule));
+  EXPECT_EQ(program.Wait(), 0);
   for (const char* name : names) EXPECT_FALSE(fs::exists(root_ / (std::string(name) + ".loaded"))) << name;
+  EXPECT_FALSE(from_folder.empty()) << "the setup file itself";
+  for (const std::string& name : from_folder)
+    EXPECT_TRUE(name == "SETUP.EXE" || name == "SECHOST.DLL" || name == "VERSION.DLL" ||
+                name == "IMM32.DLL" || name == "UXTHEME.DLL")
+        << name;
 }
 
 }  // namespace
