@@ -175,6 +175,26 @@ TEST_F(SetupRun, TemporaryFolderWithABlank) {
   EXPECT_EQ(Report().find("line=", 1), std::string::npos) << Report();
 }
 
+// A temporary path where no folder can be made (a file stands where a
+// folder should): the run ends at once, tells the user and says 2.
+TEST_F(SetupRun, NoUsableTemporaryFolder) {
+  std::ofstream(root_ / "a file") << "not a folder";
+  const fs::path blocked = root_ / "a file" / "Temp";
+  const std::string saved = TempDir(false);
+  ::SetEnvironmentVariableA("TMP", blocked.string().c_str());
+  ::SetEnvironmentVariableA("TEMP", blocked.string().c_str());
+  const fs::path setup = Build();
+  fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
+  const long code = Run(setup, "/hide");
+  ::SetEnvironmentVariableA("TMP", saved.c_str());
+  ::SetEnvironmentVariableA("TEMP", saved.c_str());
+  EXPECT_EQ(code, kFailedExitCode);
+  ASSERT_EQ(answerer.Texts().size(), 1u);
+  EXPECT_NE(answerer.Texts()[0].find("Unable to create Directory!"), std::string::npos)
+      << answerer.Texts()[0];
+  EXPECT_FALSE(fs::exists(report_));
+}
+
 // An update's shortcuts go only when the engine completed (deleted the atom).
 TEST_F(SetupRun, CompletionDecidesOverTheShortcuts) {
   project_.has_agent_list = true;
