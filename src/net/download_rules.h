@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,30 @@ inline constexpr uint32_t kMaxContentBytes = 16u << 20;
 // The address to open: unchanged when it starts with a scheme
 // ("letters://"), else with "http://" in front.
 std::string UrlWithScheme(std::string_view url);
+
+// An http or https address taken apart for the connection and the request.
+struct UrlParts {
+  bool secure = false;  // https
+  std::string host;     // an IPv6 literal without its brackets
+  uint16_t port = 0;    // 80 or 443 unless the address gives one
+  std::string user, password;
+  std::string object;  // path and query, at least "/"; the fragment is dropped
+};
+// nullopt for another scheme, no scheme, no host or a port that is no
+// number from 1 to 65535.
+std::optional<UrlParts> SplitUrl(std::string_view url);
+
+// A download follows redirects itself, at most this many; the system's own
+// following has no bound, and a redirect loop would never end.
+inline constexpr int kMaxRedirects = 10;
+bool IsRedirectStatus(uint32_t status);  // 301, 302, 303, 307, 308
+// Only these answers are the file: 200, and 206 for the first-byte request
+// that warms the server up.
+bool IsFileStatus(uint32_t status, bool warm_up);
+// Where a redirect leads: `location` when it is an address with a scheme,
+// else resolved against `base` ("//host/x", "/x", "?q", "x"). Empty for an
+// empty location.
+std::string ResolveRedirect(std::string_view base, std::string_view location);
 
 // The last segment of the URL, for texts ("/" and ":" both end a segment).
 std::string DisplayName(std::string_view url);
@@ -54,8 +79,21 @@ bool UseMegabytes(uint32_t size);
 
 inline constexpr const char* kInitErrorText = "Unable to initialize \"WinINet.dll\"";
 inline constexpr const char* kAbortedText = "Download Aborted";
-std::string OpenErrorText(std::string_view url);
+// "Unable to open Internet Connection: " + url, and " (reason)" when there
+// is one.
+std::string OpenErrorText(std::string_view url, std::string_view reason = "");
 std::string NotFoundText(std::string_view url);
+// An answer that is not the file, naming its status: the "404 File Not
+// Found" message for 404 and 410, else the status and the server's text for
+// it (printable ASCII, no tags, at most 64 characters). Rich text.
+std::string StatusErrorText(std::string_view url, uint32_t status, std::string_view status_text);
+// Why a request failed, for the WinINet errors a user can act on (time-out,
+// server name, connection, certificates: expired, another name, untrusted);
+// empty for other codes, whose system text is used instead.
+std::string InternetErrorReason(uint32_t code);
+// A network step that lasted its whole time-out ended by it, whatever error
+// the system reports for it.
+std::string TimeoutReason(uint32_t milliseconds);
 // display + " --- Error downloading file", and " (reason)" when there is one.
 std::string ReadErrorText(std::string_view display_name, std::string_view reason);
 // The trace line of a failed download.

@@ -27,6 +27,66 @@ TEST(DownloadRules, OnlyAnAddressWithoutASchemeGetsHttp) {
   for (const auto& c : cases) EXPECT_EQ(UrlWithScheme(c.url), c.opened) << c.url;
 }
 
+TEST(DownloadRules, AddressesTakenApart) {
+  const struct {
+    const char* url;
+    bool ok, secure;
+    const char *host, *user, *password;
+    uint16_t port;
+    const char* object;
+  } cases[] = {
+      {"http://example.test/a/setup.exe", true, false, "example.test", "", "", 80, "/a/setup.exe"},
+      {"HTTPS://Example.test", true, true, "Example.test", "", "", 443, "/"},
+      {"https://localhost:8443/x?y=1#part", true, true, "localhost", "", "", 8443, "/x?y=1"},
+      {"http://ann:secret@host:81?q", true, false, "host", "ann", "secret", 81, "/?q"},
+      {"http://[::1]:8080/x", true, false, "::1", "", "", 8080, "/x"},
+      {"http://[::1]/x", true, false, "::1", "", "", 80, "/x"},
+      {"ftp://example.test/x", false, false, "", "", "", 0, ""},
+      {"example.test/x", false, false, "", "", "", 0, ""},
+      {"http:///x", false, false, "", "", "", 0, ""},
+      {"http://host:0/x", false, false, "", "", "", 0, ""},
+      {"http://host:65536/x", false, false, "", "", "", 0, ""},
+      {"http://host:8o/x", false, false, "", "", "", 0, ""},
+      {"http://[::1/x", false, false, "", "", "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto parts = SplitUrl(c.url);
+    ASSERT_EQ(parts.has_value(), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(parts->secure, c.secure);
+    EXPECT_EQ(parts->host, c.host);
+    EXPECT_EQ(parts->user, c.user);
+    EXPECT_EQ(parts->password, c.password);
+    EXPECT_EQ(parts->port, c.port);
+    EXPECT_EQ(parts->object, c.object);
+  }
+}
+
+TEST(DownloadRules, RedirectsAndStatuses) {
+  const std::string base = "https://a.test:8443/dir/setup.exe?x=1#f";
+  const struct {
+    const char *location, *resolved;
+  } cases[] = {
+      {"http://b.test/y", "http://b.test/y"},
+      {"//c.test/z", "https://c.test/z"},
+      {"/root.exe", "https://a.test:8443/root.exe"},
+      {"other.exe", "https://a.test:8443/dir/other.exe"},
+      {"?x=2", "https://a.test:8443/dir/setup.exe?x=2"},
+      {" next.exe ", "https://a.test:8443/dir/next.exe"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResolveRedirect(base, c.location), c.resolved) << c.location;
+  EXPECT_EQ(ResolveRedirect("http://h", "x"), "http://h/x");
+  for (uint32_t status : {301u, 302u, 303u, 307u, 308u}) EXPECT_TRUE(IsRedirectStatus(status)) << status;
+  for (uint32_t status : {200u, 206u, 300u, 304u, 404u}) EXPECT_FALSE(IsRedirectStatus(status)) << status;
+  EXPECT_TRUE(IsFileStatus(200, false));
+  EXPECT_FALSE(IsFileStatus(206, false));
+  EXPECT_TRUE(IsFileStatus(206, true));
+  EXPECT_FALSE(IsFileStatus(204, true));
+  EXPECT_FALSE(IsFileStatus(500, false));
+}
+
 TEST(DownloadRules, DisplayNameIsTheLastSegment) {
   EXPECT_EQ(DisplayName("http://example.test/dir/Setup.exe"), "Setup.exe");
   EXPECT_EQ(DisplayName("example.test:80"), "80");
@@ -109,6 +169,25 @@ TEST(DownloadRules, MeterUnits) {
 TEST(DownloadRules, FailureTexts) {
   EXPECT_STREQ(kInitErrorText, "Unable to initialize \"WinINet.dll\"");
   EXPECT_EQ(OpenErrorText("example.test/a.exe"), "Unable to open Internet Connection: example.test/a.exe");
+  EXPECT_EQ(OpenErrorText("x/a.exe", "the server's certificate has expired or is not yet valid"),
+            "Unable to open Internet Connection: x/a.exe (the server's certificate has expired or is not yet "
+            "valid)");
+  EXPECT_EQ(StatusErrorText("http://x/a.exe", 500, "Internal Server Error"),
+            "<B>HTTP 500 Internal Server Error</B><P><P>URL:  http://x/a.exe.<P><P>The server did not send "
+            "the file.");
+  // The server's words cannot bring tags or control characters along.
+  EXPECT_EQ(StatusErrorText("u", 503, "<B>Busy\r\n" + std::string(100, 'z')),
+            "<B>HTTP 503 BBusy" + std::string(59, 'z') +
+                "</B><P><P>URL:  u.<P><P>The server did not send the file.");
+  EXPECT_EQ(
+      StatusErrorText("http://x/a.exe", 404, "Not Found"),
+      "<B>404 File Not Found...</B><P><P>URL:  http://x/a.exe.<P><P>Please make sure the file is available "
+      "and access is allowed to this file.");
+  EXPECT_EQ(InternetErrorReason(12038), "the server's certificate is made out to another name");
+  EXPECT_EQ(InternetErrorReason(12037), "the server's certificate has expired or is not yet valid");
+  EXPECT_EQ(InternetErrorReason(12045), "the server's certificate is not from a trusted authority");
+  EXPECT_EQ(InternetErrorReason(1), "");
+  EXPECT_EQ(TimeoutReason(180000), "the server did not answer within 180 seconds");
   EXPECT_EQ(NotFoundText("http://x/a.exe"), "http://x/a.exe --- File Not Found !");
   EXPECT_EQ(ReadErrorText("a.exe", ""), "a.exe --- Error downloading file");
   EXPECT_EQ(ReadErrorText("a.exe", "timed out"), "a.exe --- Error downloading file (timed out)");

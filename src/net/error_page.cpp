@@ -37,8 +37,10 @@ bool IsHtmlErrorPage(const std::string& file, std::string_view data) {
 std::string ErrorPageMessage(const std::string& file, std::string_view data, std::string_view url,
                              std::string_view fallback) {
   if (!IsHtmlErrorPage(file, data)) return std::string(fallback);
-  std::string message = "<B>404 File Not Found...</B><P><P>URL:  ";
-  message.append(url);
-  message += ".<P><P>Please make sure the file is available and access is allowed to this file.";
-  return message;
+  return NotFoundPageMessage(url);
+}
+
+std::string NotFoundPageMessage(std::string_view url) {
+  return "<B>404 File Not Found...</B><P><P>URL:  " + std::string(url) +
+         ".<P><P>Please make sure the file is available and access is allowed to this file.";
 }

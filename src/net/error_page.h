@@ -19,6 +19,10 @@ bool IsHtmlErrorPage(std::string_view data);
 // opened; otherwise for `data`.
 bool IsHtmlErrorPage(const std::string& file, std::string_view data);
 
+// The rich-text message for a file the server does not have: "404 File Not
+// Found" with the URL.
+std::string NotFoundPageMessage(std::string_view url);
+
 // The rich-text message for a download that is not the expected file: a
 // "404 File Not Found" message naming `url` when the server sent an HTML page,
 // otherwise `fallback`.

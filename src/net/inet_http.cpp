@@ -3,6 +3,7 @@
 #include "net/inet_http.h"
 
 #include <array>
+#include <cstring>
 #include <optional>
 
 #include "net/bytes_rate.h"
@@ -23,36 +24,138 @@ using inet::InetHandle;
 
 constexpr char kProbeAgent[] = "HTTP_Connect_2";
 constexpr char kDownloadAgent[] = "HTTP_Connect_3";
+// Every network step of a download (connect, send, each receive) may take
+// this long; then it fails, and the window, which a waiting call holds, is
+// the user's again.
 constexpr DWORD kTimeoutMs = 180000;
+// The warm-up and the size query ask for next to nothing: a server that
+// does not answer them within this time has not woken up.
+constexpr DWORD kProbeTimeoutMs = 30000;
 constexpr DWORD kPumpIntervalMs = 5;
+constexpr DWORD kClockSlackMs = 500;
 // The warm-up request reads nothing, but WinINet may read an unread answer
 // to its end before the handle closes (Wine does, for a whole setup file):
 // asking for the first byte only keeps that answer small. A server that
 // ignores ranges answers in full, as without the header.
 constexpr char kFirstByteOnly[] = "Range: bytes=0-0\r\n";
 
-// Some servers answer the first request of a connection slowly or not at all
-// (dial-up, proxies waking up); one request that is thrown away gets that
-// over with before the real one.
-void WarmUpUrl(const std::string& url) {
-  InetHandle connection(inet::Open(kProbeAgent));
-  if (!connection) return;
-  InetHandle request(inet::OpenUrl(connection.Get(), url, 0, kFirstByteOnly));
-}
-
-void SetInternetTimeouts(HINTERNET connection) {
+// The time-outs go on the session and again on every request: Wine takes
+// the send and receive time-outs from the request handle only.
+void SetInternetTimeouts(HINTERNET handle, DWORD milliseconds) {
   static constexpr std::array<DWORD, 7> kOptions = {
       INTERNET_OPTION_CONNECT_TIMEOUT,  INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
       INTERNET_OPTION_RECEIVE_TIMEOUT,  INTERNET_OPTION_SEND_TIMEOUT,    INTERNET_OPTION_DATA_RECEIVE_TIMEOUT,
       INTERNET_OPTION_DATA_SEND_TIMEOUT};
   for (DWORD option : kOptions) {
-    DWORD value = kTimeoutMs;
-    inet::SetOption(connection, option, &value, sizeof value);
+    DWORD value = milliseconds;
+    inet::SetOption(handle, option, &value, sizeof value);
   }
 }
 
-HINTERNET OpenUrl(HINTERNET connection, const std::string& url) {
-  return inet::OpenUrl(connection, UrlWithScheme(url), INTERNET_FLAG_RELOAD);
+// Why a network call failed: a call that lasted its time-out ended by it;
+// else the reason the user can act on, WinINet's own text, the system's, or
+// the server's last words.
+std::string FailureReason(DWORD error, DWORD elapsed, DWORD timeout) {
+  // The clock's ticks are coarser than the system's wait.
+  if (elapsed + kClockSlackMs >= timeout) return TimeoutReason(timeout);
+  std::string reason = InternetErrorReason(error);
+  if (reason.empty()) reason = inet::ErrorText(error);
+  if (reason.empty()) reason = inet::LastResponseText();
+  if (reason.empty()) {
+    ::SetLastError(error);
+    reason = LastErrorText();
+  }
+  return reason;
+}
+
+// An answered request and the connection it came over, closed together
+// (the request first).
+struct Request {
+  InetHandle connection;
+  InetHandle request;
+  uint32_t status = 0;
+  std::string status_text;
+};
+
+uint32_t QueryStatus(HINTERNET request) {
+  DWORD status = 0;
+  DWORD length = sizeof status;
+  if (!inet::QueryInfo(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length)) return 0;
+  return status;
+}
+
+std::string QueryText(HINTERNET request, DWORD info) {
+  char text[2048] = {};
+  DWORD length = sizeof text - 1;
+  if (!inet::QueryInfo(request, info, text, &length)) return "";
+  return std::string(text, strnlen(text, sizeof text));
+}
+
+// Wine reports a certificate from an authority nobody trusts as one whose
+// revocation could not be checked. Sent once more without the revocation
+// check, the request tells the certificate's real fault; the request fails
+// either way, for nothing is accepted that way.
+DWORD UnderlyingCertificateError(HINTERNET request, const std::string& headers) {
+  DWORD flags = SECURITY_FLAG_IGNORE_REVOCATION;
+  if (!inet::SetOption(request, INTERNET_OPTION_SECURITY_FLAGS, &flags, sizeof flags) ||
+      inet::SendRequest(request, headers))
+    return ERROR_INTERNET_SEC_CERT_REV_FAILED;
+  const DWORD error = ::GetLastError();
+  return error == 0 ? ERROR_INTERNET_SEC_CERT_REV_FAILED : error;
+}
+
+// Sends one GET for the address; empty when an answer came, else why not.
+std::string SendGet(HINTERNET session, const UrlParts& url, const std::string& headers, DWORD flags,
+                    DWORD timeout, Request& out) {
+  out.request.Close();
+  out.connection.Reset(inet::Connect(session, url.host, url.port, url.user, url.password));
+  if (!out.connection) return FailureReason(::GetLastError(), 0, timeout);
+  // Redirects are followed by the caller, which counts them.
+  const DWORD request_flags =
+      flags | INTERNET_FLAG_NO_AUTO_REDIRECT | (url.secure ? INTERNET_FLAG_SECURE : 0);
+  out.request.Reset(inet::OpenRequest(out.connection.Get(), url.object, request_flags));
+  if (!out.request) return FailureReason(::GetLastError(), 0, timeout);
+  SetInternetTimeouts(out.request.Get(), timeout);
+  const DWORD started = ::GetTickCount();
+  if (!inet::SendRequest(out.request.Get(), headers)) {
+    DWORD error = ::GetLastError();
+    if (error == ERROR_INTERNET_SEC_CERT_REV_FAILED)
+      error = UnderlyingCertificateError(out.request.Get(), headers);
+    return FailureReason(error, ::GetTickCount() - started, timeout);
+  }
+  out.status = QueryStatus(out.request.Get());
+  out.status_text = QueryText(out.request.Get(), HTTP_QUERY_STATUS_TEXT);
+  return "";
+}
+
+// Opens `address` over the session, following at most kMaxRedirects
+// redirects; the error text (naming `shown_url`) or empty.
+std::string OpenRequest(HINTERNET session, const std::string& address, const std::string& shown_url,
+                        const std::string& headers, DWORD flags, DWORD timeout, Request& out) {
+  std::string current = address;
+  for (int redirects = 0;; ++redirects) {
+    const std::optional<UrlParts> url = SplitUrl(current);
+    if (!url) return OpenErrorText(shown_url, "not an http or https address: " + current);
+    if (const std::string reason = SendGet(session, *url, headers, flags, timeout, out); !reason.empty())
+      return OpenErrorText(shown_url, reason);
+    if (!IsRedirectStatus(out.status)) return "";
+    if (redirects == kMaxRedirects)
+      return OpenErrorText(shown_url, "more than " + std::to_string(kMaxRedirects) + " redirects");
+    current = ResolveRedirect(current, QueryText(out.request.Get(), HTTP_QUERY_LOCATION));
+    if (current.empty()) return OpenErrorText(shown_url, "a redirect without an address");
+    Trace(TracePid() + " HTTP redirect " + std::to_string(out.status) + " to " + current);
+  }
+}
+
+// Some servers answer the first request of a connection slowly or not at all
+// (dial-up, proxies waking up); one request that is thrown away gets that
+// over with before the real one. Its answer and its failures do not matter.
+void WarmUpUrl(const std::string& url) {
+  InetHandle session(inet::Open(kProbeAgent));
+  if (!session) return;
+  SetInternetTimeouts(session.Get(), kProbeTimeoutMs);
+  Request request;
+  OpenRequest(session.Get(), url, url, kFirstByteOnly, 0, kProbeTimeoutMs, request);
 }
 
 uint32_t QueryContentLength(HINTERNET request) {
@@ -94,21 +197,31 @@ uint64_t FileSizeOf(const std::string& path) {
   return uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
 }
 
-// The read loop of one opened request; returns the error text.
-std::string ReadBody(HINTERNET request, const std::string& display, uint32_t size,
-                     const std::string& temporary, std::string& content, TProgBar* bar) {
+struct Body {
+  std::string error;
+  bool ended = false;  // the server said the body is over: every byte is here
+};
+
+// The read loop of one opened request.
+Body ReadBody(HINTERNET request, const std::string& display, uint32_t size, const std::string& temporary,
+              std::string& content, TProgBar* bar) {
   const uint32_t chunk = ChunkSize(size);
   if (bar) bar->Start(1, ProgressMaximum(size, chunk));
   TBytesRate meter(UseKilobytes(size), UseMegabytes(size));
   if (bar) bar->Caption(display);
 
+  // The partial file is always new: nothing of that name (a leftover that
+  // could not go, or a link planted to lead the bytes elsewhere) is
+  // written through.
   std::optional<FileWriter> file;
-  if (!temporary.empty()) file.emplace(temporary, FileWriter::Mode::kAppend);
+  if (!temporary.empty()) file.emplace(temporary, FileWriter::Mode::kCreateNew);
   std::array<char, kReadBufferSize> buffer;
-  std::string error;
+  Body body;
+  std::string& error = body.error;
+  if (file && !file->IsOpen()) error = ReadErrorText(display, LastErrorText());
   uint32_t received = 0;
   DWORD last_pump = ::GetTickCount() - kPumpIntervalMs;
-  for (;;) {
+  while (error.empty()) {
     // Between chunks the windows get their messages, without sleeping: a
     // wait would cost more than a chunk takes to arrive. On a fast link a
     // chunk arrives in a tenth of a millisecond, less than looking at the
@@ -118,41 +231,79 @@ std::string ReadBody(HINTERNET request, const std::string& display, uint32_t siz
       PumpPendingMessages();
       last_pump = ::GetTickCount();
     }
+    if (DownloadAbortRequested() || (bar && bar->CancelRequested())) {
+      error = kAbortedText;
+      break;
+    }
     const uint32_t wanted = NextReadSize(size, received, chunk, temporary.empty());
     DWORD n = 0;
     bool ok = true;
     if (wanted == 0) {
       // A known size fully received ends the body; anything else hit a bound.
-      if (size == kUnknownSize || received < size) error = ReadErrorText(display, "the file is too large");
+      if (size == kUnknownSize || received < size)
+        error = ReadErrorText(display, "the file is too large");
+      else
+        body.ended = true;
+      break;
+    }
+    buffer.fill(0);
+    const DWORD started = ::GetTickCount();
+    ok = inet::ReadFile(request, buffer.data(), wanted, &n) != FALSE;
+    if (ok && n > wanted) {  // a count beyond the buffer is not believed
+      n = 0;
+      ok = false;
+    }
+    if (!ok) {
+      error = ReadErrorText(display, FailureReason(::GetLastError(), ::GetTickCount() - started, kTimeoutMs));
+      break;
+    }
+    received += n;
+    if (file) {
+      if (n > 0 && !file->Append(buffer.data(), n)) error = ReadErrorText(display, LastErrorText());
     } else {
-      buffer.fill(0);
-      ok = inet::ReadFile(request, buffer.data(), wanted, &n) != FALSE;
-      if (ok && n > wanted) {  // a count beyond the buffer is not believed
-        n = 0;
-        ok = false;
-      }
-      if (ok) {
-        received += n;
-        if (file) {
-          if (n > 0 && !file->Append(buffer.data(), n)) error = ReadErrorText(display, LastErrorText());
-        } else {
-          content.append(buffer.data(), n);
-        }
-        if (n == 0 && size != kUnknownSize && received < size)
-          error = ReadErrorText(display, "the connection closed after " + std::to_string(received) + " of " +
-                                             std::to_string(size) + " bytes");
-      } else {
-        std::string reason = LastErrorText();
-        if (reason.empty()) reason = inet::LastResponseText();
-        error = ReadErrorText(display, reason);
-      }
+      content.append(buffer.data(), n);
     }
     const std::string text = meter.Text(size, received, n, ::GetTickCount());
-    if (ok && n > 0 && bar) bar->Step(text);
-    if (n == 0 || !error.empty() || DownloadAbortRequested() || (bar && bar->CancelRequested())) break;
+    if (n > 0 && bar) bar->Step(text);
+    if (n == 0) {
+      // The end of the data: complete when no length was announced (a
+      // chunked answer ends with its last chunk, a plain one when the server
+      // closes), else only with every announced byte.
+      if (size != kUnknownSize && received < size)
+        error = ReadErrorText(display, "the connection closed after " + std::to_string(received) + " of " +
+                                           std::to_string(size) + " bytes");
+      else
+        body.ended = true;
+      break;
+    }
   }
   if (file) file->Close();
-  return error;
+  return body;
+}
+
+// Reads an opened request into the target (through its partial file) or
+// into `content`; the error text or empty.
+std::string Receive(HINTERNET request, HWND window, const std::string& display, const std::string& target,
+                    std::string& content, TProgBar* bar) {
+  const uint32_t size = QueryContentLength(request);
+  const uint32_t stamp = QueryLastModified(request);
+  if (reinterpret_cast<uintptr_t>(window) > 10) ::ShowWindow(window, SW_SHOW);
+  std::string temporary;
+  if (!target.empty()) {
+    temporary = TemporaryPath(target, size, stamp);
+    DeleteLeftovers(target);
+  }
+  const Body body = ReadBody(request, display, size, temporary, content, bar);
+  if (DownloadAbortRequested()) return kAbortedText;
+  if (!body.error.empty()) return body.error;
+  if (temporary.empty() || !body.ended) return "";
+  if (size != kUnknownSize && FileSizeOf(temporary) != size)
+    return ReadErrorText(display, "the file on disk is not the size announced");
+  // The whole file is there: it takes the target's place, and a file or
+  // link of that name goes (never written through).
+  if (!::MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
+    return ReadErrorText(display, LastErrorText());
+  return "";
 }
 
 }  // namespace
@@ -164,34 +315,18 @@ Outcome HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const
   content.clear();
   WarmUpUrl(url);
   {
-    InetHandle connection(inet::Open(kDownloadAgent));
-    if (!connection) {
+    InetHandle session(inet::Open(kDownloadAgent));
+    if (!session) {
       error = kInitErrorText;
     } else {
-      SetInternetTimeouts(connection.Get());
-      InetHandle request(OpenUrl(connection.Get(), url));
-      if (!request) {
-        error = OpenErrorText(url);
-      } else {
-        const uint32_t size = QueryContentLength(request.Get());
-        const uint32_t stamp = QueryLastModified(request.Get());
-        if (size == 0) {
-          error = NotFoundText(url);
-        } else {
-          if (reinterpret_cast<uintptr_t>(window) > 10) ::ShowWindow(window, SW_SHOW);
-          std::string temporary;
-          if (!target.empty()) {
-            temporary = TemporaryPath(target, size, stamp);
-            DeleteLeftovers(target);
-          }
-          error = ReadBody(request.Get(), display, size, temporary, content, bar);
-          if (DownloadAbortRequested()) error = kAbortedText;
-          if (!temporary.empty() && FileSizeOf(temporary) == size) {
-            ::DeleteFileA(target.c_str());
-            ::MoveFileA(temporary.c_str(), target.c_str());
-          }
-        }
-      }
+      SetInternetTimeouts(session.Get(), kTimeoutMs);
+      Request request;
+      error =
+          OpenRequest(session.Get(), UrlWithScheme(url), url, "", INTERNET_FLAG_RELOAD, kTimeoutMs, request);
+      if (error.empty() && !IsFileStatus(request.status, false))
+        error = StatusErrorText(url, request.status, request.status_text);
+      if (error.empty() && QueryContentLength(request.request.Get()) == 0) error = NotFoundText(url);
+      if (error.empty()) error = Receive(request.request.Get(), window, display, target, content, bar);
     }
   }
   if (error.empty()) return Outcome::Done();
@@ -201,11 +336,15 @@ Outcome HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const
 
 int32_t HTTP_GetFileSize(const std::string& url) {
   WarmUpUrl(url);
-  InetHandle connection(inet::Open(kProbeAgent));
-  if (!connection) return -1;
-  InetHandle request(inet::OpenUrl(connection.Get(), url, 0));
-  if (!request) return -1;
-  const int32_t value = static_cast<int32_t>(QueryContentLength(request.Get()));
+  InetHandle session(inet::Open(kProbeAgent));
+  if (!session) return -1;
+  SetInternetTimeouts(session.Get(), kProbeTimeoutMs);
+  Request request;
+  if (!OpenRequest(session.Get(), url, url, "", 0, kProbeTimeoutMs, request).empty()) return -1;
+  // The length of an error page is not the file's size.
+  const int32_t value = IsFileStatus(request.status, false)
+                            ? static_cast<int32_t>(QueryContentLength(request.request.Get()))
+                            : -1;
   Trace("HTTP_GetFileSize=" + std::to_string(value) + "  " + url);
   return value;
 }

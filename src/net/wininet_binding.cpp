@@ -21,7 +21,9 @@ enum Entry {
   kConnectedState,
   kClose,
   kOpen,
-  kOpenUrl,
+  kConnect,
+  kOpenRequest,
+  kSendRequest,
   kQueryInfo,
   kRead,
   kSetOption,
@@ -32,7 +34,9 @@ enum Entry {
 constexpr std::array<const char*, kEntries> kNames = {"InternetGetConnectedState",
                                                       "InternetCloseHandle",
                                                       "InternetOpenA",
-                                                      "InternetOpenUrlA",
+                                                      "InternetConnectA",
+                                                      "HttpOpenRequestA",
+                                                      "HttpSendRequestA",
                                                       "HttpQueryInfoA",
                                                       "InternetReadFile",
                                                       "InternetSetOptionA",
@@ -58,7 +62,11 @@ Function Bind(Entry entry) {
 using ConnectedStateFn = BOOL(WINAPI*)(LPDWORD, DWORD);
 using CloseFn = BOOL(WINAPI*)(HINTERNET);
 using OpenFn = HINTERNET(WINAPI*)(LPCSTR, DWORD, LPCSTR, LPCSTR, DWORD);
-using OpenUrlFn = HINTERNET(WINAPI*)(HINTERNET, LPCSTR, LPCSTR, DWORD, DWORD, DWORD_PTR);
+using ConnectFn = HINTERNET(WINAPI*)(HINTERNET, LPCSTR, INTERNET_PORT, LPCSTR, LPCSTR, DWORD, DWORD,
+                                     DWORD_PTR);
+using OpenRequestFn = HINTERNET(WINAPI*)(HINTERNET, LPCSTR, LPCSTR, LPCSTR, LPCSTR, LPCSTR*, DWORD,
+                                         DWORD_PTR);
+using SendRequestFn = BOOL(WINAPI*)(HINTERNET, LPCSTR, DWORD, LPVOID, DWORD);
 using QueryInfoFn = BOOL(WINAPI*)(HINTERNET, DWORD, LPVOID, LPDWORD, LPDWORD);
 using ReadFn = BOOL(WINAPI*)(HINTERNET, LPVOID, DWORD, LPDWORD);
 using SetOptionFn = BOOL(WINAPI*)(HINTERNET, DWORD, LPVOID, DWORD);
@@ -84,11 +92,25 @@ HINTERNET Open(const char* agent) {
   return function ? function(agent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0) : nullptr;
 }
 
-HINTERNET OpenUrl(HINTERNET connection, const std::string& url, DWORD flags, const std::string& headers) {
-  const auto function = Bind<OpenUrlFn>(kOpenUrl);
+HINTERNET Connect(HINTERNET session, const std::string& host, uint16_t port, const std::string& user,
+                  const std::string& password) {
+  const auto function = Bind<ConnectFn>(kConnect);
   if (!function) return nullptr;
-  return function(connection, url.c_str(), headers.empty() ? nullptr : headers.c_str(),
-                  static_cast<DWORD>(headers.size()), flags, 0);
+  return function(session, host.c_str(), port, user.empty() ? nullptr : user.c_str(),
+                  password.empty() ? nullptr : password.c_str(), INTERNET_SERVICE_HTTP, 0, 0);
+}
+
+HINTERNET OpenRequest(HINTERNET connection, const std::string& object, DWORD flags) {
+  const auto function = Bind<OpenRequestFn>(kOpenRequest);
+  return function ? function(connection, "GET", object.c_str(), nullptr, nullptr, nullptr, flags, 0)
+                  : nullptr;
+}
+
+BOOL SendRequest(HINTERNET request, const std::string& headers) {
+  const auto function = Bind<SendRequestFn>(kSendRequest);
+  if (!function) return FALSE;
+  return function(request, headers.empty() ? nullptr : headers.c_str(), static_cast<DWORD>(headers.size()),
+                  nullptr, 0);
 }
 
 BOOL QueryInfo(HINTERNET request, DWORD info, void* buffer, DWORD* length) {
@@ -116,6 +138,18 @@ std::string LastResponseText() {
   if (!function(&error, buffer, &length)) return "";
   // The length reported may exceed the buffer when the text did not fit.
   return std::string(buffer, strnlen(buffer, sizeof buffer));
+}
+
+std::string ErrorText(DWORD code) {
+  HMODULE library = Library();
+  if (!library) return "";
+  char text[512] = {};
+  const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS, library,
+                                        code, 0, text, sizeof text, nullptr);
+  std::string result(text, length);
+  while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' '))
+    result.pop_back();
+  return result;
 }
 
 void FreeLibrary() {

@@ -17,13 +17,20 @@ namespace inet {
 BOOL GetConnectedState(DWORD* flags);
 BOOL CloseHandle(HINTERNET handle);
 HINTERNET Open(const char* agent);
-// `headers`: extra request header lines, each ending with CR LF.
-HINTERNET OpenUrl(HINTERNET connection, const std::string& url, DWORD flags, const std::string& headers = "");
+// An HTTP connection to a host (user and password may be empty).
+HINTERNET Connect(HINTERNET session, const std::string& host, uint16_t port, const std::string& user,
+                  const std::string& password);
+// A GET request for `object` (path and query) on the connection.
+HINTERNET OpenRequest(HINTERNET connection, const std::string& object, DWORD flags);
+// Sends the request; `headers`: extra header lines, each ending with CR LF.
+BOOL SendRequest(HINTERNET request, const std::string& headers);
 BOOL QueryInfo(HINTERNET request, DWORD info, void* buffer, DWORD* length);
 BOOL ReadFile(HINTERNET request, void* buffer, DWORD to_read, DWORD* read);
 BOOL SetOption(HINTERNET handle, DWORD option, void* buffer, DWORD length);
 // The server's last response text (1024 bytes at most); empty on failure.
 std::string LastResponseText();
+// The library's own text for one of its error codes; empty when it has none.
+std::string ErrorText(DWORD code);
 
 // Releases the library; a later call loads it again.
 void FreeLibrary();
@@ -36,9 +43,10 @@ class InetHandle {
   InetHandle(const InetHandle&) = delete;
   InetHandle& operator=(const InetHandle&) = delete;
   ~InetHandle() { Close(); }
-  void Close() {
+  void Close() { Reset(nullptr); }
+  void Reset(HINTERNET handle) {
     if (handle_) inet::CloseHandle(handle_);
-    handle_ = nullptr;
+    handle_ = handle;
   }
   HINTERNET Get() const { return handle_; }
   explicit operator bool() const { return handle_ != nullptr; }

@@ -34,7 +34,8 @@ std::string EngineCommandLine(const EngineLineInput& input) {
   if (line.find("/OriginExe=") == std::string::npos) line += " /OriginExe=\"" + input.own_path + "\"";
   if (input.agent_mode) line += " /AutoUpdateProg";
   line = RemoveSwitch(line, "/SpanCdLvl=");
-  return RemoveSwitch(line, "/SpanDiskFName1=");
+  line = RemoveSwitch(line, "/SpanDiskFName1=");
+  return RemoveSwitch(line, kSpanTempFolderSwitch);
 }
 
 }  // namespace setup

@@ -14,6 +14,10 @@ inline constexpr char kCompletionAtomPrefix[] = "DgbtFbirzkBwsdYkysvAhAlhzib";
 // While a top-level window of this class (+ the run token) exists after the
 // engine's process ended, the run keeps waiting.
 inline constexpr char kEngineDialogClassPrefix[] = ".SDialog_Class_Name.";
+// The switch by which the disk-span starter names the temporary folder it
+// made and copied itself into; the copy runs its setup there (the copy
+// computes no folder of its own). The engine never sees it.
+inline constexpr char kSpanTempFolderSwitch[] = "/SpanTempDir=";
 
 // "_" and the decimal id of the thread that runs the setup.
 std::string RunToken(uint32_t thread_id);
@@ -43,7 +47,8 @@ std::string EnginePath(std::string_view temp_folder, std::string_view engine_fil
 // The command line the engine receives: its path, the extra arguments,
 // " /TH_ID=" + token, " /OriginExe=" + the quoted own path unless the line
 // already has one, " /AutoUpdateProg" in agent mode; then the first
-// "/SpanCdLvl=" and the first "/SpanDiskFName1=" are removed.
+// "/SpanCdLvl=", the first "/SpanDiskFName1=" and the first
+// kSpanTempFolderSwitch are removed.
 std::string EngineCommandLine(const EngineLineInput& input);
 
 }  // namespace setup

@@ -52,7 +52,8 @@ TEST(EngineCommand, LineInTheFixedOrder) {
 
 TEST(EngineCommand, RelaunchOriginKeptAndSpanSwitchesRemoved) {
   const std::string tail =
-      "/X=1 /SpanCdLvl=2 /SpanDiskFName1=\"D:\\setup.exe.001\" /OriginExe=\"D:\\setup.exe\"";
+      "/X=1 /SpanCdLvl=2 /SpanDiskFName1=\"D:\\setup.exe.001\" /SpanTempDir=\"C:\\Temp\\SETUP_7_12345\" "
+      "/OriginExe=\"D:\\setup.exe\"";
   EXPECT_EQ(EngineCommandLine(Input(tail, "Engine.exe")),
             "C:\\Temp\\SETUP_4242\\Engine.exe /X=1 /OriginExe=\"D:\\setup.exe\" /TH_ID=_1234");
   // The test for an existing /OriginExe= is case-sensitive.

@@ -13,7 +13,8 @@
 #include "package/temp_folder.h"
 #include "package_fixture.h"
 #include "package_writer.h"
-#include "util/narrow.h"
+#include "unix_links.h"
+#include "util/string_ops.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +74,12 @@ class ExtractOnDisk : public ::testing::Test {
     input.progress = [this](int event, uint32_t value) { progress_.push_back(event == 0 ? int(value) : -1); };
     return input;
   }
+  fs::path WritePackage(const std::string& name, const fixture::Bytes& bytes) {
+    const fs::path path = root_ / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
   fs::path root_;
   std::vector<int> progress_;
 };
@@ -104,19 +111,9 @@ TEST_F(ExtractOnDisk, WritesFilesByteForByteWithTheirDates) {
 }
 
 TEST_F(ExtractOnDisk, NamesThatLeaveTheFolderAreNotWritten) {
-  fixture::Bytes file = fixture::FakeStub();
-  const uint32_t header_offset = Narrow<uint32_t>(file.size());
-  fixture::AppendBlock(file, "", true);
-  fixture::AppendBlock(file, "", true);
-  fixture::AppendStoredEntry(file, "..\\escaped.txt", 0, "x");
-  fixture::AppendStoredEntry(file, "C:\\escaped.txt", 0, "x");
-  fixture::AppendStoredEntry(file, "ok.txt", 0, "fine");
-  package::Trailer trailer = fixture::BasicTrailer(header_offset);
-  trailer.checksum = 1234;
-  fixture::AppendTrailer(file, trailer);
-  const fs::path path = root_ / "hostile.exe";
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  const fs::path path = WritePackage(
+      "hostile.exe", fixture::StoredEntriesPackage(
+                         {{"..\\escaped.txt", "x"}, {"C:\\escaped.txt", "x"}, {"ok.txt", "fine"}}));
 
   fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
   const auto result = ExtractPackage(Input(path.string()));
@@ -124,6 +121,55 @@ TEST_F(ExtractOnDisk, NamesThatLeaveTheFolderAreNotWritten) {
   EXPECT_EQ(ReadAll(root_ / "out" / "deeper" / "ok.txt"), "fine");
   EXPECT_FALSE(fs::exists(root_ / "out" / "escaped.txt"));
   EXPECT_FALSE(fs::exists("C:\\escaped.txt"));
+}
+
+// Device names in every disguise are refused: Windows (and Wine) open the
+// device for them in any folder. The prefix's first serial port is pointed
+// at a file for the test, so bytes sent to the port would show there; AUX is
+// the same port.
+TEST_F(ExtractOnDisk, DeviceNamesAreRefused) {
+  const std::string dosdevices = fixture::UnixPath("C:\\").substr(0, fixture::UnixPath("C:\\").rfind("/c:"));
+  ASSERT_FALSE(dosdevices.empty());
+  const std::string port = dosdevices + "/com1";
+  const fs::path canary = root_ / "com1-canary";
+  std::ofstream(canary).close();
+  const fs::path saved = root_ / "com1-target";
+  // Quoted for the Windows command line Wine turns into the arguments.
+  fixture::RunUnix("/bin/sh -c \"readlink '" + port + "' > '" + fixture::UnixPath(saved.string()) + "'\"");
+  ASSERT_TRUE(fixture::PathBecomes(saved.string(), true));
+  fixture::RunUnix("/bin/ln -sfn \"" + fixture::UnixPath(canary.string()) + "\" \"" + port + "\"");
+  // The port now writes into the canary: a probe shows it, then it is emptied.
+  const auto probe_arrived = [&] {
+    HANDLE device = ::CreateFileA("\\\\.\\COM1", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (device == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    ::WriteFile(device, "probe", 5, &written, nullptr);
+    ::CloseHandle(device);
+    return ReadAll(canary) == "probe";
+  };
+  bool redirected = false;
+  for (int i = 0; i < 100 && !redirected; ++i, ::Sleep(50)) redirected = probe_arrived();
+  ASSERT_TRUE(redirected) << "COM1 does not lead to the canary";
+  std::ofstream(canary, std::ios::trunc).close();
+
+  const char* devices[] = {"COM1 .txt", "AUX .txt",  "com1..log", "Aux. .dat",  "NUL .txt",
+                           "LPT1 .txt", "PRN. .txt", "CON .txt",  "CONOUT$ .x", "COM\xB9.txt"};
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const char* name : devices) entries.emplace_back(name, "for the serial port");
+  entries.emplace_back("ok.txt", "fine");
+  // In code page 1252, 0xB9 is the superscript one.
+  const fs::path path = WritePackage("devices.exe", fixture::StoredEntriesPackage(entries, 1252));
+
+  fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
+  const auto result = ExtractPackage(Input(path.string()));
+  fixture::RunUnix("/bin/ln -sfn \"" + Trim(ReadAll(saved)) + "\" \"" + port + "\"");
+  EXPECT_EQ(result.write_errors, static_cast<int>(std::size(devices)));
+  EXPECT_EQ(ReadAll(canary), "") << "bytes went to the serial port";
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(root_ / "out" / "deeper"))
+    written.push_back(entry.path().filename().string());
+  EXPECT_EQ(written, std::vector<std::string>{"ok.txt"});
+  EXPECT_EQ(answerer.Texts().size(), 1u) << "the first failure is shown";
 }
 
 TEST_F(ExtractOnDisk, DiskPromptAnsweredWithKeys) {

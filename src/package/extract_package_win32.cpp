@@ -4,12 +4,16 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "package/file_info.h"
 #include "ui/message_box.h"
 #include "util/autoplay.h"
+#include "util/code_page_text.h"
 #include "util/file_writer.h"
 #include "util/files.h"
 #include "util/message_pump.h"
+#include "util/path_ops.h"
 #include "util/system_text.h"
 #include "util/trace.h"
 
@@ -29,6 +33,26 @@ class EntryFile : public package::EntryWriter {
   FileWriter file_;
 };
 
+std::unique_ptr<package::EntryWriter> Opened(FileWriter file) {
+  if (!file.IsOpen()) return nullptr;
+  return std::make_unique<EntryFile>(std::move(file));
+}
+
+// The wide path of an entry file: the folder as the ANSI functions read it,
+// the name in the package's code page. nullopt (with the system's "invalid
+// name" error) when the name does not convert or is no plain file name in
+// UTF-16, where the superscript digits of device names show.
+std::optional<std::u16string> EntryPath(const std::string& folder, const std::string& name,
+                                        uint16_t code_page) {
+  const std::optional<std::u16string> wide_folder = WideFromCodePage(folder, 0);
+  const std::optional<std::u16string> wide_name = WideFromCodePage(name, code_page);
+  if (!wide_folder || !wide_name || !IsPlainFileName(std::u16string_view(*wide_name))) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return std::nullopt;
+  }
+  return *wide_folder + u"\\" + *wide_name;
+}
+
 class Win32ExtractionHost : public package::ExtractionHost {
  public:
   explicit Win32ExtractionHost(const ExtractPackageInput& input) : input_(input) {}
@@ -36,16 +60,20 @@ class Win32ExtractionHost : public package::ExtractionHost {
   std::unique_ptr<ByteSource> OpenPart(const std::string& path) override { return OpenFileForReading(path); }
   bool FileExists(const std::string& path) override { return ::FileExists(path); }
   bool CreateFolder(const std::string& folder) override { return ForceDirectories(folder); }
-  std::unique_ptr<package::EntryWriter> OpenForAppend(const std::string& path, bool& existed) override {
-    FileWriter file(path, FileWriter::Mode::kAppend, true);
-    existed = file.Existed();
-    if (!file.IsOpen()) return nullptr;
-    return std::make_unique<EntryFile>(std::move(file));
+  std::unique_ptr<package::EntryWriter> CreateEntryFile(const std::string& folder, const std::string& name,
+                                                        uint16_t code_page) override {
+    const std::optional<std::u16string> path = EntryPath(folder, name, code_page);
+    if (!path) return nullptr;
+    // Whatever has the name is deleted first, never written through: a file
+    // held open by someone else makes this fail instead of being added to.
+    if (!::DeleteFileW(WidePointer(*path)) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return nullptr;
+    return Opened(FileWriter(*path, FileWriter::Mode::kCreateNew, true));
   }
-  std::unique_ptr<package::EntryWriter> CreateNew(const std::string& path) override {
-    FileWriter file(path, FileWriter::Mode::kCreate);
-    if (!file.IsOpen()) return nullptr;
-    return std::make_unique<EntryFile>(std::move(file));
+  std::unique_ptr<package::EntryWriter> AppendToEntryFile(const std::string& folder, const std::string& name,
+                                                          uint16_t code_page) override {
+    const std::optional<std::u16string> path = EntryPath(folder, name, code_page);
+    if (!path) return nullptr;
+    return Opened(FileWriter(*path, FileWriter::Mode::kAppendExisting, true));
   }
   uint32_t FileDate(const std::string& path) override { return FileDosDate(path); }
   uint64_t FileSize(const std::string& path) override { return FileSizeByName(path); }

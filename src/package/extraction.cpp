@@ -4,6 +4,7 @@
 #include "package/extraction.h"
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "package/block_stream.h"
@@ -38,6 +39,11 @@ class Extraction {
   BlockStreamer streamer_;
   int block_counter_ = 0;
   uint64_t entries_start_ = 0;
+  // The code page of the entry names, as part 1 tells it.
+  uint16_t code_page_ = 0;
+  // Every name met so far (upper-cased), and whether this extraction created
+  // its file: only such a file takes the later entries of the same name.
+  std::map<std::string, bool> names_;
 };
 
 void Extraction::ReportWriteFailure(const std::string& target, uint64_t data_size,
@@ -87,15 +93,21 @@ bool Extraction::HandleEntry(ByteSource& part, const std::string& path, const Bl
       reason = "The file name is not a plain file name; the file was not written.";
       return;
     }
-    // Each distinct file steps the progress once: when it was not there yet.
-    bool existed = false;
-    writer = host_.OpenForAppend(target, existed);
-    write_failed = !writer;
-    if (write_failed) {
-      reason = host_.LastErrorText();
-      existed = host_.FileExists(target);
+    // The first entry of a name creates its file; a later one adds to the
+    // file this extraction created, and to nothing else.
+    const auto [known, first] = names_.try_emplace(UpperCaseAscii(entry.name), false);
+    if (first) {
+      writer = host_.CreateEntryFile(request_.target_folder, entry.name, code_page_);
+    } else if (known->second) {
+      writer = host_.AppendToEntryFile(request_.target_folder, entry.name, code_page_);
     }
-    if (!existed) host_.ProgressStep();
+    write_failed = !writer;
+    if (write_failed)
+      reason = first || known->second ? host_.LastErrorText()
+                                      : "An earlier part of this file could not be written.";
+    if (first) known->second = !write_failed;
+    // Each distinct file steps the progress once.
+    if (first) host_.ProgressStep();
   };
 
   const auto sink = [&](const uint8_t* data, size_t size) {
@@ -152,7 +164,8 @@ void Extraction::WriteAgentCopy(ByteSource& part) {
   record.trailer_size = kTrailerSize;
   const TrailerBytes trailer = SerializeTrailer(record);
   const std::string target = request_.target_folder + "\\" + name;
-  auto writer = host_.CreateNew(target);
+  // The name comes from the agent list, which the system's code page reads.
+  auto writer = host_.CreateEntryFile(request_.target_folder, name, 0);
   if (!writer) return;
   std::vector<uint8_t> buffer(BlockStreamer::kInputChunk);
   for (uint64_t done = 0; done < entries_start_;) {
@@ -206,7 +219,10 @@ ExtractResult Extraction::Run() {
   for (int number = 1;; ++number) {
     if (auto part = host_.OpenPart(path)) {
       trailer = ReadTrailer(*part);
-      if (number == 1) host_.Trace("FileInfo.FilesCount=" + std::to_string(trailer.files_count));
+      if (number == 1) {
+        host_.Trace("FileInfo.FilesCount=" + std::to_string(trailer.files_count));
+        code_page_ = trailer.code_page;
+      }
       result_.verdict = ChecksumVerdict(PackageChecksum(*part, trailer.trailer_size), trailer.checksum);
       if (!result_.verdict || !ExtractPart(*part, path, trailer, number == 1)) break;
     }
@@ -215,7 +231,11 @@ ExtractResult Extraction::Run() {
     path = PartFilePath(request_.part1_path, number + 1);
     if (request_.force_prompt || !host_.FileExists(path)) {
       host_.EjectCD(path);
-      const std::string text = ReplaceStr(request_.disk_prompt, "<DISK_NUM>", std::to_string(number + 1));
+      // The number for a set of disks, the file name for parts downloaded
+      // or copied one by one.
+      const std::string text =
+          ReplaceStr(ReplaceStr(request_.disk_prompt, "<DISK_NUM>", std::to_string(number + 1)),
+                     "<DISK_FILE>", FileNamePart(path));
       do {
         go_on = host_.ConfirmDisk(text);
         host_.WaitPumping(500);
@@ -224,7 +244,10 @@ ExtractResult Extraction::Run() {
     host_.ProgressStep();
     if (!go_on) break;
   }
-  if (!go_on) result_.engine_command.clear();
+  if (!go_on) {
+    result_.engine_command.clear();
+    result_.cancelled = true;
+  }
   host_.Trace("UnCompressTime: " + std::to_string(host_.Milliseconds() - started) + " MS");
   host_.Trace("");
   host_.WaitPumping(500);

@@ -29,11 +29,17 @@ class ExtractionHost {
   virtual std::unique_ptr<ByteSource> OpenPart(const std::string& path) = 0;  // nullptr when missing
   virtual bool FileExists(const std::string& path) = 0;
   virtual bool CreateFolder(const std::string& folder) = 0;  // with all missing parents
-  // Opens a file for appending, creating it when missing; nullptr on
-  // failure. `existed` tells whether the file was there before.
-  virtual std::unique_ptr<EntryWriter> OpenForAppend(const std::string& path, bool& existed) = 0;
-  // Creates a file, replacing one that is there; nullptr on failure.
-  virtual std::unique_ptr<EntryWriter> CreateNew(const std::string& path) = 0;
+  // Files are named by the target folder and a plain file name in the
+  // package's code page (`code_page` 0: the system's ANSI code page).
+  // Creates the file anew: a file or link of that name is deleted first,
+  // never opened or followed; nullptr when that fails or the name is not a
+  // plain file name in its code page.
+  virtual std::unique_ptr<EntryWriter> CreateEntryFile(const std::string& folder, const std::string& name,
+                                                       uint16_t code_page) = 0;
+  // Opens a file that this extraction created, to add the next entry of the
+  // same name at its end; nullptr on failure.
+  virtual std::unique_ptr<EntryWriter> AppendToEntryFile(const std::string& folder, const std::string& name,
+                                                         uint16_t code_page) = 0;
   virtual uint32_t FileDate(const std::string& path) = 0;
   virtual uint64_t FileSize(const std::string& path) = 0;
   virtual double DiskFreeBytes(const std::string& path) = 0;
@@ -59,12 +65,13 @@ struct ExtractRequest {
   std::string target_folder;
   std::string agent_copy_name;  // empty: no agent copy
   bool force_prompt = false;
-  std::string disk_prompt;  // with "<DISK_NUM>"
+  std::string disk_prompt;  // with "<DISK_NUM>" and "<DISK_FILE>"
 };
 
 struct ExtractResult {
   bool verdict = false;        // the last part checked passed its checksum
   std::string engine_command;  // empty when no engine entry was met or the user cancelled
+  bool cancelled = false;      // the user cancelled a disk prompt
   // Files of this extraction that could not be written; the first one was
   // reported to the user as it happened.
   int write_errors = 0;

@@ -131,6 +131,25 @@ TEST(Extraction, WritesEveryKindOfEntry) {
   EXPECT_EQ(host.Count("error: "), 0);
 }
 
+// Every file is created by this extraction: a file of that name that was
+// there is replaced, never added to, and only the file an earlier entry
+// created takes the next entry of the same name (names compare in any case).
+// The names reach the host with the code page part 1 tells.
+TEST(Extraction, FilesAreCreatedByTheExtractionAndNamedInItsCodePage) {
+  fixture::MemoryExtractionHost host;
+  host.files["C:\\T\\a.txt"] = "planted before the run ";
+  HandMadePackage package;
+  package.Record().code_page = 1251;
+  host.parts["D:\\setup.exe"] =
+      package.Stored("|a.txt|0|", "one").Stored("|A.TXT|0|", "two").Stored("|b.txt|0|", "three").Finish();
+  const auto result = package::ExtractPackage(Request(), host);
+  EXPECT_EQ(result.write_errors, 0);
+  EXPECT_EQ(host.files["C:\\T\\a.txt"], "onetwo");
+  EXPECT_EQ(host.files.count("C:\\T\\A.TXT"), 0u);
+  EXPECT_EQ(host.code_pages["C:\\T\\b.txt"], 1251);
+  EXPECT_EQ(host.Count("step"), 2);
+}
+
 TEST(Extraction, LongerTrailerEndsTheWalkWhereItBegins) {
   fixture::MemoryExtractionHost host;
   host.parts["D:\\setup.exe"] = HandMadePackage().Stored("|a.txt|0|", "abc").Finish(90);
@@ -232,9 +251,12 @@ class SpannedExtraction : public ::testing::Test {
 };
 
 TEST_F(SpannedExtraction, CancelAtTheDiskPromptEmptiesTheEngineCommand) {
-  const auto result = package::ExtractPackage(Request("D:\\setup.exe.001"), host);
+  auto request = Request("D:\\setup.exe.001");
+  request.disk_prompt += " (<DISK_FILE>)";
+  const auto result = package::ExtractPackage(request, host);
   EXPECT_TRUE(result.engine_command.empty());
-  EXPECT_EQ(host.Count("prompt: Please insert <B>DISK #2</B> and press OK to continue"), 1);
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_EQ(host.Count("prompt: Please insert <B>DISK #2</B> and press OK to continue (setup.exe.002)"), 1);
   EXPECT_EQ(host.Count("eject D:\\setup.exe.002"), 1);
   EXPECT_GE(host.Count("autoplay"), 1);
 }
@@ -248,6 +270,7 @@ TEST_F(SpannedExtraction, OkAfterThePartAppearsGoesOn) {
   };
   const auto result = package::ExtractPackage(Request("D:\\setup.exe.001"), host);
   EXPECT_EQ(prompts, 2);
+  EXPECT_FALSE(result.cancelled);
   EXPECT_TRUE(result.verdict);
   EXPECT_EQ(result.engine_command, "Engine.exe*");
   EXPECT_TRUE(host.files["C:\\T\\data.bin"] == fixture::Noise(5000, 3));  // split over entries and parts
@@ -329,7 +352,8 @@ TEST(Extraction, WriteFailuresAreCountedAndExtractionGoesOn) {
                                     .Finish();
   const auto result = package::ExtractPackage(Request(), host);
   EXPECT_EQ(result.write_errors, 3);
-  EXPECT_EQ(result.engine_command, "Engine.exe*");  // the run is not ended by failed writes
+  // Extraction goes on; the setup run starts no engine after a failed write.
+  EXPECT_EQ(result.engine_command, "Engine.exe*");
   EXPECT_TRUE(result.verdict);
   EXPECT_EQ(host.Count("error: "), 1);
 }

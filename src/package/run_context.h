@@ -9,9 +9,30 @@
 #include <string>
 #include <utility>
 
+#include "util/outcome.h"
+
 class MainWindow;
 class TGFileInfo;
 class TempFolders;
+
+// The process exit codes of a run that started no engine; a run whose engine
+// ran hands on the engine's own code. Deployment scripts read them (the
+// README lists them).
+inline constexpr uint32_t kDeclinedExitCode = 1;  // the user said No or Cancel
+inline constexpr uint32_t kFailedExitCode = 2;    // damaged package, failed write, download ...
+
+// The exit code of a run that ended as `kind`: done means its engine ran.
+constexpr uint32_t SetupExitCode(Outcome::Kind kind, uint32_t engine_exit_code) {
+  switch (kind) {
+    case Outcome::Kind::kDone:
+      return engine_exit_code;
+    case Outcome::Kind::kDeclined:
+      return kDeclinedExitCode;
+    case Outcome::Kind::kFailed:
+      return kFailedExitCode;
+  }
+  return kFailedExitCode;
+}
 
 struct RunContext {
   RunContext(const TGFileInfo& own_package, std::string own_file, std::string tail, TempFolders& temp_folders)
@@ -36,7 +57,13 @@ struct RunContext {
   std::function<void()> before_engine;
   std::function<void()> after_completion;
 
-  // Left by the run: the exit code of the engine that ran (0 when none
-  // ran), which becomes the process exit code.
+  // Left by the run: how it ended (done: the engine ran), and the exit code
+  // the process hands on, SetupExitCode of that. Every way a run ends goes
+  // through End, so the two always agree.
+  Outcome::Kind outcome = Outcome::Kind::kDone;
   uint32_t exit_code = 0;
+  void End(Outcome::Kind kind, uint32_t engine_exit_code = 0) {
+    outcome = kind;
+    exit_code = SetupExitCode(kind, engine_exit_code);
+  }
 };

@@ -1,6 +1,8 @@
 // The setup run on Windows.
 #include "package/setup_run.h"
 
+#include <optional>
+
 #include "package/engine_command.h"
 #include "package/extract_package_win32.h"
 #include "package/file_info.h"
@@ -9,6 +11,7 @@
 #include "package/web_setup.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
+#include "util/code_page_text.h"
 #include "util/command_line.h"
 #include "util/files.h"
 #include "util/message_pump.h"
@@ -50,9 +53,26 @@ class CompletionAtom {
   bool completed_ = false;
 };
 
-// Starts the engine, waits for it and its dialog; true when it completed.
-bool RunEngine(RunContext& run, const std::string& folder, const setup::EngineCommand& engine,
-               bool foreground) {
+// What became of the engine.
+struct EngineRun {
+  bool started = false;
+  uint32_t exit_code = 0;
+  bool completed = false;  // it deleted the run's completion atom
+  std::string failure;     // why it did not start, for the user
+};
+
+// The engine's file name as the ANSI functions take it: the package writes
+// it in its code page. Empty when this system's code page cannot hold it.
+std::string EngineFileName(const std::string& name, uint16_t code_page) {
+  if (code_page == 0) return name;
+  const std::optional<std::u16string> wide = WideFromCodePage(name, code_page);
+  const std::optional<std::string> ansi = wide ? AnsiFromWide(*wide) : std::nullopt;
+  return ansi ? *ansi : "";
+}
+
+// Starts the engine, waits for it and its dialog.
+EngineRun RunEngine(RunContext& run, const std::string& folder, const setup::EngineCommand& engine,
+                    bool foreground) {
   const std::string token = setup::RunToken(::GetCurrentThreadId());
   setup::EngineLineInput input;
   input.temp_folder = folder;
@@ -65,21 +85,93 @@ bool RunEngine(RunContext& run, const std::string& folder, const setup::EngineCo
 
   Trace(TracePid() + " ==== WinExec(Engine.exe) >>" + line + "<<");
   CompletionAtom atom(setup::kCompletionAtomPrefix + token);
-  KernelHandle process =
-      StartProgram(setup::EnginePath(folder, engine.file_name), line, foreground ? SW_SHOW : SW_HIDE);
-  if (!process) Trace(TracePid() + " ==== the setup engine did not start: " + LastErrorText());
+  const std::string path = setup::EnginePath(folder, engine.file_name);
+  EngineRun result;
+  KernelHandle process = StartProgram(path, line, foreground ? SW_SHOW : SW_HIDE);
+  if (!process) {
+    const std::string reason = LastErrorText();
+    Trace(TracePid() + " ==== the setup engine did not start: " + reason);
+    result.failure = path + "<P><P>Unable to start the setup engine!<P><P>" + reason;
+    return result;
+  }
+  result.started = true;
   if (run.window) run.window->Show(false);
   WaitPumping(0, 1000);
-  run.exit_code = WaitForProgram(process.Get());
+  result.exit_code = WaitForProgram(process.Get());
   const std::string dialog_class = setup::kEngineDialogClassPrefix + token;
   while (::FindWindowA(dialog_class.c_str(), nullptr)) WaitPumping(0, 100);
   WaitPumping(0, 1000);
-  const bool completed = atom.Consume();
-  if (completed && run.after_completion) run.after_completion();
-  return completed;
+  result.completed = atom.Consume();
+  if (result.completed && run.after_completion) run.after_completion();
+  return result;
+}
+
+// No folder of the run's own could be made in the temporary path.
+Outcome NoTempFolder() {
+  return Outcome::Failed(TempDir(false) + "<P><P>Unable to create Directory!<P><P>" + LastErrorText());
+}
+
+// Extracts the package and, when everything was written, runs its engine.
+Outcome ExtractAndRunEngine(RunContext& run, const TGFileInfo& package, const std::string& folder,
+                            const std::string& package_path, const std::string& agent_copy_name,
+                            const std::string& extra_arguments, bool foreground, EngineRun& engine_run) {
+  ExtractPackageInput input;
+  input.part1_path = package_path;
+  input.target_folder = folder;
+  input.agent_copy_name = agent_copy_name;
+  input.force_prompt = ForcePrompt();
+  input.prompt_text =
+      package.LangString("s8", "Please insert <B>DISK #<DISK_NUM></B> and press OK to continue");
+  input.prompt_caption = package.LangString("Attention", "Attention");
+  input.button_captions = package.LangString("BtnText", kDefaultButtonCaptions);
+  input.charset = package.Charset();
+  MainWindow* window = run.window;
+  if (window)
+    input.progress = [window](int event, uint32_t value) {
+      if (event == 0)
+        window->MainProgressCallback(0, static_cast<int>(value), 0, 1);
+      else
+        window->MainProgressCallback(1, 0, 0, 0);
+    };
+  if (foreground && window) window->Show(true);
+  WaitPumping(0, 1000);
+  const package::ExtractResult result = ExtractPackage(input);
+  WaitPumping(0, 1000);
+  if (!result.failure.empty()) return Outcome::Failed(result.failure);
+  if (!result.verdict)
+    return Outcome::Failed(
+        package.LangString("s7", "Bad CRC!<P>This indicates that your setup file might be corrupted..."));
+  // The first file that could not be written was shown as it happened; an
+  // engine started beside a missing or partial file would install damage.
+  if (result.write_errors > 0) return Outcome::Failed("");
+  if (result.cancelled) return Outcome::Declined();
+  // A package without an engine entry (the builder always writes one).
+  if (result.engine_command.empty()) return Outcome::Failed("");
+  setup::EngineCommand engine = setup::SplitEngineCommand(result.engine_command, extra_arguments);
+  // The engine's name comes from the package: it must name a file inside
+  // the folder just extracted, never a program elsewhere.
+  if (!IsPlainFileName(engine.file_name)) {
+    Trace(TracePid() + " ==== refused engine name >>" + engine.file_name + "<<");
+    return Outcome::Failed("");
+  }
+  const std::string name = engine.file_name;
+  engine.file_name = EngineFileName(name, package.Record().code_page);
+  if (engine.file_name.empty())
+    return Outcome::Failed(name +
+                           "<P><P>Unable to start the setup engine!<P><P>Its name cannot be written in "
+                           "this system's code page.");
+  engine_run = RunEngine(run, folder, engine, foreground);
+  if (!engine_run.started) return Outcome::Failed(engine_run.failure);
+  return Outcome::Done();
 }
 
 }  // namespace
+
+void ShowFailure(const TGFileInfo& texts, const Outcome& outcome) {
+  if (!outcome.failed() || outcome.text().empty()) return;
+  MsgError(0, outcome.text(), texts.LangString("Error", "Error"),
+           texts.LangString("BtnText", kDefaultButtonCaptions), texts.Charset());
+}
 
 bool ForcePrompt() { return ReadRegString(kSpanDiskKey, "ForcePrompt", "0", kUse64BitRegistryView) == "1"; }
 
@@ -95,61 +187,28 @@ bool TempSpacePrompt(const std::string& folder, const TGFileInfo& package) {
 
 bool RunSetup(RunContext& run, const std::string& temp_folder, const std::string& package_path,
               const std::string& agent_copy_name, const std::string& extra_arguments, bool foreground) {
-  bool completed = false;
   const TGFileInfo package(package_path);
-  MainWindow* window = run.window;
-  if (window) {
+  if (MainWindow* window = run.window) {
     if (package.ShowBusyBar()) window->ShowBusyBar();
     window->SetProgressLabel(package.LangString("s1", "Extracting Files..."), package.FontName(),
                              package.Charset(), package.FontSize());
   }
   std::string folder = temp_folder;
-  if (!TempSpaceOK(folder, package) && run.folders.FindAlternativeTempDrive())
+  if (!folder.empty() && !TempSpaceOK(folder, package) && run.folders.FindAlternativeTempDrive() &&
+      !run.folders.AlternativeTempFolder().empty())
     folder = run.folders.AlternativeTempFolder();
   Trace(std::string("========= ForegroundOp=") + (foreground ? "TRUE" : "FALSE") + " ==========");
-  const bool proceed = !foreground || TempSpacePrompt(folder, package);
-  if (proceed) {
-    ExtractPackageInput input;
-    input.part1_path = package_path;
-    input.target_folder = folder;
-    input.agent_copy_name = agent_copy_name;
-    input.force_prompt = ForcePrompt();
-    input.prompt_text =
-        package.LangString("s8", "Please insert <B>DISK #<DISK_NUM></B> and press OK to continue");
-    input.prompt_caption = package.LangString("Attention", "Attention");
-    input.button_captions = package.LangString("BtnText", kDefaultButtonCaptions);
-    input.charset = package.Charset();
-    if (window)
-      input.progress = [window](int event, uint32_t value) {
-        if (event == 0)
-          window->MainProgressCallback(0, static_cast<int>(value), 0, 1);
-        else
-          window->MainProgressCallback(1, 0, 0, 0);
-      };
-    if (foreground && window) window->Show(true);
-    WaitPumping(0, 1000);
-    const package::ExtractResult result = ExtractPackage(input);
-    WaitPumping(0, 1000);
-    if (!result.engine_command.empty() && result.verdict) {
-      const setup::EngineCommand engine = setup::SplitEngineCommand(result.engine_command, extra_arguments);
-      // The engine's name comes from the package: it must name a file inside
-      // the folder just extracted, never a program elsewhere.
-      if (IsPlainFileName(engine.file_name))
-        completed = RunEngine(run, folder, engine, foreground);
-      else
-        Trace(TracePid() + " ==== refused engine name >>" + engine.file_name + "<<");
-    }
-    const std::string error_title = package.LangString("Error", "Error");
-    const std::string captions = package.LangString("BtnText", kDefaultButtonCaptions);
-    if (!result.failure.empty())
-      MsgError(0, result.failure, error_title, captions, package.Charset());
-    else if (!result.verdict)
-      MsgError(
-          0, package.LangString("s7", "Bad CRC!<P>This indicates that your setup file might be corrupted..."),
-          error_title, captions, package.Charset());
-  }
+  EngineRun engine_run;
+  Outcome outcome = Outcome::Declined();
+  if (folder.empty())
+    outcome = NoTempFolder();
+  else if (!foreground || TempSpacePrompt(folder, package))
+    outcome = ExtractAndRunEngine(run, package, folder, package_path, agent_copy_name, extra_arguments,
+                                  foreground, engine_run);
+  ShowFailure(package, outcome);
+  run.End(outcome.kind(), engine_run.exit_code);
   run.folders.DeleteAlternativeTempFolder();
-  return completed;
+  return engine_run.completed;
 }
 
 void StartSetupMode(RunContext& run) {
@@ -157,7 +216,11 @@ void StartSetupMode(RunContext& run) {
   const TGFileInfo& own = run.own;
   const std::string agent_copy_name = own.CreateAgent() ? own.AgentExeName() : "";
   const std::string& temp_folder = run.folders.TempFolder();
-  if (own.WebSetup()) {
+  if (temp_folder.empty()) {
+    const Outcome failed = NoTempFolder();
+    ShowFailure(own, failed);
+    run.End(failed.kind());
+  } else if (own.WebSetup()) {
     PrepareWebSetup(run, temp_folder);
   } else {
     const std::string& tail = run.command_tail;

@@ -11,15 +11,23 @@ class TGFileInfo;
 
 // The first timer tick of setup mode: runs the setup of the own package (or
 // of the part file named by "/SpanDiskFName1="), or the web setup, removes
-// the temporary folder and ends the message loop.
+// the temporary folder and ends the message loop. A run without a
+// temporary folder of its own fails before anything is extracted.
 void StartSetupMode(RunContext& run);
 
 // Extracts `package_path` into `temp_folder` (or an alternative folder when
-// room is short), starts the engine and waits for it; the engine's exit code
-// goes to run.exit_code. True when the engine completed, that is, deleted the
-// run's completion atom.
+// room is short), starts the engine and waits for it. The engine starts only
+// when every file was written. run.End records how the run ended: done with
+// the engine's exit code, declined (space or disk prompt), or failed; a
+// failure is shown to the user here. True when the engine completed, that
+// is, deleted the run's completion atom.
 bool RunSetup(RunContext& run, const std::string& temp_folder, const std::string& package_path,
               const std::string& agent_copy_name, const std::string& extra_arguments, bool foreground);
+
+// Tells the user of a failed run in an error box with the package's texts;
+// nothing for other outcomes or a failure without a text (one that was
+// shown as it happened).
+void ShowFailure(const TGFileInfo& texts, const Outcome& outcome);
 
 // Asks the user whether to go on when room is short on the folder's drive or
 // the package always asks; true to go on.

@@ -12,8 +12,7 @@
 namespace setup {
 
 // temp_path (with its trailing backslash) + "SETUP_" + the time word (low 16
-// bits) of the executable's DOS date: the same file always gets the same
-// folder, so a relaunched copy with the same file time finds it again.
+// bits) of the executable's DOS date: the name a run tries first.
 std::string TempFolderName(std::string_view temp_path, uint32_t dos_date);
 
 // The drive (C, D or E) with the most free bytes, where the system

@@ -103,7 +103,9 @@ void WebDownloadAndRun(RunContext& run, const std::string& temp_folder, const st
   }
   if (outcome.done()) RunSetup(run, temp_folder, target, "", run.command_tail, !hidden);
   if (downloaded) ::DeleteFileA(target.c_str());
-  if (outcome.failed())
-    MsgError(0, outcome.text(), own.LangString("Error", "Error"),
-             own.LangString("BtnText", kDefaultButtonCaptions), own.Charset());
+  // The setup run records and tells its own ending; the rest ends here.
+  if (!outcome.done()) {
+    ShowFailure(own, outcome);
+    run.End(outcome.kind());
+  }
 }

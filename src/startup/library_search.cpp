@@ -17,5 +17,12 @@ void RestrictLibrarySearch() {
 }
 
 void PreloadSystemLibraries() {
-  for (const char* name : {"shell32.dll", "USP10.dll", "MSLS31.dll", "RICHED32.DLL"}) LoadSystemLibrary(name);
+  // What user32, the common controls and the shell load by name later
+  // (themes, the window manager, version queries, the crypto and profile
+  // helpers), then what the windows need. Already loaded from the system
+  // folder, none of them is looked for anywhere else later.
+  for (const char* name : {"uxtheme.dll", "dwmapi.dll", "version.dll", "cryptbase.dll", "cryptsp.dll",
+                           "userenv.dll", "profapi.dll", "propsys.dll", "apphelp.dll", "shell32.dll",
+                           "USP10.dll", "MSLS31.dll", "RICHED32.DLL"})
+    LoadSystemLibrary(name);
 }

@@ -8,7 +8,12 @@
 // removes the current folder from it. Runs first thing at start-up.
 void RestrictLibrarySearch();
 
-// Loads the system libraries that the windows need later ("shell32.dll",
-// "USP10.dll", "MSLS31.dll", "RICHED32.DLL"), each by its full system path
-// and without the system's box for a missing file; they stay loaded.
+// Runs right after RestrictLibrarySearch: loads the system libraries that
+// user32, the common controls and the shell pull in by name later
+// ("uxtheme.dll", "dwmapi.dll", "version.dll", "cryptbase.dll" and the like)
+// and those the windows need ("shell32.dll", "USP10.dll", "MSLS31.dll",
+// "RICHED32.DLL"), each by its full system path and without the system's box
+// for a missing file; they stay loaded, so a later load by name finds them.
+// (The image's load configuration cannot ask for the same: GNU ld 2.40 does
+// not fill in that directory.)
 void PreloadSystemLibraries();

@@ -48,6 +48,7 @@ TEST(Roles, WindowClassNames) {
 }
 
 TEST(SelfCopyText, BatchFileDeletesRetriesBoundedThenRemovesItself) {
+  EXPECT_EQ(SelfDeleteBatchName(4242, "31337"), "_DEL_ME_4242_31337.BAT");
   const std::string text =
       SelfDeleteBatchText("C:\\Temp\\SETUP_1\\Y_Setup.exe", "C:\\Temp\\_DEL_ME_.BAT", true);
   EXPECT_EQ(text,
@@ -72,10 +73,10 @@ TEST(SelfCopyText, DiskSpanRelaunchNamesTheFirstPartAndTheOrigin) {
   EXPECT_EQ(copy, "C:\\Temp\\SETUP_77\\Y_setup.exe");
   EXPECT_EQ(RelaunchCommandLine(copy, "/S /LANG=2", "D:\\setup.exe"),
             "C:\\Temp\\SETUP_77\\Y_setup.exe /S /LANG=2 /SpanCdLvl=2 /SpanDiskFName1=\"D:\\setup.exe.001\" "
-            "/OriginExe=\"D:\\setup.exe\"");
+            "/SpanTempDir=\"C:\\Temp\\SETUP_77\" /OriginExe=\"D:\\setup.exe\"");
   EXPECT_EQ(RelaunchCommandLine(copy, "", "D:\\setup.exe"),
             "C:\\Temp\\SETUP_77\\Y_setup.exe /SpanCdLvl=2 /SpanDiskFName1=\"D:\\setup.exe.001\" "
-            "/OriginExe=\"D:\\setup.exe\"");
+            "/SpanTempDir=\"C:\\Temp\\SETUP_77\" /OriginExe=\"D:\\setup.exe\"");
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // Texts of the self-copies and of the self-removal batch file.
 #include "startup/self_copy_text.h"
 
+#include "package/engine_command.h"
 #include "util/path_ops.h"
 #include "util/string_ops.h"
+
+std::string SelfDeleteBatchName(uint32_t process_id, std::string_view unique) {
+  return "_DEL_ME_" + std::to_string(process_id) + "_" + std::string(unique) + ".BAT";
+}
 
 std::string SelfDeleteBatchText(std::string_view exe_path, std::string_view batch_path, bool remove_folder) {
   const std::string exe = "\"" + std::string(exe_path) + "\"";
@@ -33,7 +38,10 @@ std::string RelaunchCopyPath(std::string_view temp_folder, std::string_view own_
 std::string RelaunchCommandLine(std::string_view copy_path, std::string_view tail,
                                 std::string_view own_path) {
   const std::string own(own_path);
-  const std::string switches =
-      std::string(tail) + " /SpanCdLvl=2 /SpanDiskFName1=\"" + own + ".001\"" + " /OriginExe=\"" + own + "\"";
+  // The copy lies in the folder its starter made: the copy runs its setup
+  // there (it makes no folder of its own, which could not be the starter's).
+  const std::string switches = std::string(tail) + " /SpanCdLvl=2 /SpanDiskFName1=\"" + own + ".001\" " +
+                               setup::kSpanTempFolderSwitch + "\"" + FolderOfFile(copy_path) + "\"" +
+                               " /OriginExe=\"" + own + "\"";
   return std::string(copy_path) + " " + Trim(switches);
 }

@@ -5,27 +5,54 @@
 
 #include "package/temp_folder.h"
 #include "startup/self_copy_text.h"
+#include "util/file_writer.h"
 #include "util/files.h"
 #include "util/process_start.h"
 #include "util/system_text.h"
+#include "util/text_format.h"
 #include "util/trace.h"
 
+namespace {
+
+// Names tried for the batch file before giving up.
+constexpr int kBatchNameTries = 20;
+
+}  // namespace
+
 void DeleteMySelf(bool remove_folder) {
-  const std::string batch = TempDir(true) + kSelfDeleteBatchName;
   const std::string folder = TempDir(false);
   // The folder to be removed must not be this process's current folder.
   ::SetCurrentDirectoryA(folder.c_str());
-  if (!WriteToFile(batch, SelfDeleteBatchText(ProgramFile(), batch, remove_folder))) return;
-  if (!StartBatchFile(batch, folder)) Trace(TracePid() + " DeleteMySelf: " + LastErrorText());
+  const std::string program = ProgramFile();
+  for (int i = 0; i < kBatchNameTries; ++i) {
+    const std::string batch =
+        TempDir(true) + SelfDeleteBatchName(::GetCurrentProcessId(), RandomText(99999999, 10000000));
+    // A new file or nothing: a file or link of that name, planted or left
+    // over, is never opened, written through or run.
+    FileWriter file(batch, FileWriter::Mode::kCreateNew);
+    if (!file.IsOpen()) continue;
+    const bool written = file.Append(SelfDeleteBatchText(program, batch, remove_folder));
+    file.Close();
+    if (!written) {
+      ::DeleteFileA(batch.c_str());
+      break;
+    }
+    if (!StartBatchFile(batch, folder)) Trace(TracePid() + " DeleteMySelf: " + LastErrorText());
+    return;
+  }
+  Trace(TracePid() + " DeleteMySelf: no batch file could be written");
 }
 
-void RelaunchFromTempCopy(const std::string& own_path, const std::string& command_tail,
+bool RelaunchFromTempCopy(const std::string& own_path, const std::string& command_tail,
                           TempFolders& folders) {
-  const std::string copy = RelaunchCopyPath(folders.TempFolder(), own_path);
-  // CopyFile keeps the file time, so the copy computes the same temporary
-  // folder as this process.
-  ::CopyFileA(own_path.c_str(), copy.c_str(), FALSE);
+  const std::string& folder = folders.TempFolder();
+  if (folder.empty()) return false;
+  const std::string copy = RelaunchCopyPath(folder, own_path);
   const std::string line = RelaunchCommandLine(copy, command_tail, own_path);
   Trace(TracePid() + " ==== RelaunchFromTempCopy >>" + line + "<<");
-  StartProgram(copy, line, SW_HIDE);
+  // The folder is new and this run's own: the copy is a new file in it.
+  if (::CopyFileA(own_path.c_str(), copy.c_str(), TRUE) && StartProgram(copy, line, SW_HIDE)) return true;
+  Trace(TracePid() + " ==== RelaunchFromTempCopy failed: " + LastErrorText());
+  folders.DeleteTempFolder();
+  return false;
 }

@@ -9,6 +9,7 @@
 #include "agent/x_copy.h"
 #include "net/download_abort.h"
 #include "net/wininet_binding.h"
+#include "package/engine_command.h"
 #include "package/file_info.h"
 #include "package/run_context.h"
 #include "package/setup_run.h"
@@ -47,6 +48,9 @@ RoleFacts OwnRoleFacts(const StubRun& stub) {
 void RunOwnMainWindow(StubRun& stub, const std::string& class_name, bool x_agent) {
   const TGFileInfo& own = stub.own;
   TempFolders folders(stub.own_path);
+  // The disk-span copy runs in the folder its starter made for it.
+  if (IsDiskSpanCopy(OwnRoleFacts(stub)))
+    folders.AdoptStartersFolder(SwitchValue(stub.command_tail, setup::kSpanTempFolderSwitch, ""));
   RunContext run{own, stub.own_path, stub.command_tail, folders};
   Agent agent(own, stub.own_path, run);
   if (own.AgentMode()) agent.ReadStartSwitches(stub.command_tail);
@@ -120,7 +124,8 @@ void DoRunStubWin(StubRun& stub) {
         break;
       case Role::kDiskSpanStarter: {
         TempFolders folders(stub.own_path);
-        RelaunchFromTempCopy(stub.own_path, stub.command_tail, folders);
+        if (!RelaunchFromTempCopy(stub.own_path, stub.command_tail, folders))
+          stub.exit_code = kFailedExitCode;
         break;
       }
       case Role::kSetup:

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "util/code_page_text.h"
 #include "util/files.h"
 
 namespace {
@@ -11,18 +12,47 @@ namespace {
 // call's buffer, and huge single writes cost more than several pieces.
 constexpr size_t kMaxPiece = size_t{1} << 20;
 
+// The CreateFile disposition and share mode of a writer.
+DWORD Disposition(FileWriter::Mode mode) {
+  switch (mode) {
+    case FileWriter::Mode::kAppend:
+      return OPEN_ALWAYS;
+    case FileWriter::Mode::kCreate:
+      return CREATE_ALWAYS;
+    case FileWriter::Mode::kCreateNew:
+      // Never opens what is there: not a file left by someone else, not a
+      // link planted to lead the write elsewhere.
+      return CREATE_NEW;
+    case FileWriter::Mode::kAppendExisting:
+      return OPEN_EXISTING;
+  }
+  return CREATE_NEW;
+}
+
+DWORD ShareMode(bool share_write) { return FILE_SHARE_READ | (share_write ? FILE_SHARE_WRITE : 0); }
+
 }  // namespace
 
 FileWriter::FileWriter(const std::string& path, Mode mode, bool share_write) {
-  const DWORD share = FILE_SHARE_READ | (share_write ? FILE_SHARE_WRITE : 0);
-  file_.Reset(::CreateFileA(path.c_str(), GENERIC_WRITE, share, nullptr,
-                            mode == Mode::kAppend ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
+  Opened(::CreateFileA(path.c_str(), GENERIC_WRITE, ShareMode(share_write), nullptr, Disposition(mode),
+                       FILE_ATTRIBUTE_NORMAL, nullptr),
+         mode);
+}
+
+FileWriter::FileWriter(const std::u16string& path, Mode mode, bool share_write) {
+  Opened(::CreateFileW(WidePointer(path), GENERIC_WRITE, ShareMode(share_write), nullptr, Disposition(mode),
+                       FILE_ATTRIBUTE_NORMAL, nullptr),
+         mode);
+}
+
+void FileWriter::Opened(HANDLE file, Mode mode) {
+  file_.Reset(file);
   if (!file_) return;
-  existed_ = ::GetLastError() == ERROR_ALREADY_EXISTS;
+  existed_ = mode == Mode::kAppendExisting || ::GetLastError() == ERROR_ALREADY_EXISTS;
   LARGE_INTEGER zero{};
   // Writing at the start would overwrite what the caller meant to keep.
-  if (mode == Mode::kAppend && !::SetFilePointerEx(file_.Get(), zero, nullptr, FILE_END)) file_.Reset();
+  const bool appends = mode == Mode::kAppend || mode == Mode::kAppendExisting;
+  if (appends && !::SetFilePointerEx(file_.Get(), zero, nullptr, FILE_END)) file_.Reset();
 }
 
 bool FileWriter::Append(const void* data, size_t size) {

@@ -14,14 +14,18 @@
 class FileWriter {
  public:
   enum class Mode {
-    kAppend,  // open the file, creating it when missing, and write at its end
-    kCreate,  // create the file, replacing one that is there
+    kAppend,          // open the file, creating it when missing, and write at its end
+    kCreate,          // create the file, replacing one that is there
+    kCreateNew,       // create the file; fails when any file or link of that name is there
+    kAppendExisting,  // open a file that is there and write at its end; fails when it is missing
   };
 
   FileWriter() = default;
   // Others may read the file while it is written; with `share_write` they
-  // may write too.
+  // may write too. The wide form takes a name in UTF-16, whatever the
+  // system's ANSI code page.
   FileWriter(const std::string& path, Mode mode, bool share_write = false);
+  FileWriter(const std::u16string& path, Mode mode, bool share_write = false);
 
   bool IsOpen() const { return file_.Valid(); }
   // The file was there before this writer opened it.
@@ -35,6 +39,9 @@ class FileWriter {
   HANDLE Handle() const { return file_.Get(); }
 
  private:
+  // Takes the handle CreateFile returned for `mode`.
+  void Opened(HANDLE file, Mode mode);
+
   FileHandle file_;
   bool existed_ = false;
 };

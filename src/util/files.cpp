@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "util/code_page_text.h"
 #include "util/file_writer.h"
 #include "util/message_pump.h"
 #include "util/narrow.h"
@@ -45,6 +47,73 @@ bool IsWalkedFolder(const WIN32_FIND_DATAA& entry) {
   return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
          !(entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) && name != "." &&
          name != "..";
+}
+
+// The deletions walk folders in UTF-16: extraction creates files under
+// names that the system's ANSI code page may not hold, and those must go as
+// well.
+template <typename Visit>
+void ForEachWideEntry(const std::u16string& pattern, Visit visit) {
+  WIN32_FIND_DATAW entry{};
+  FindHandle find(::FindFirstFileW(WidePointer(pattern), &entry));
+  if (!find) return;
+  do {
+    if (!visit(entry, std::u16string(reinterpret_cast<const char16_t*>(entry.cFileName)))) return;
+  } while (::FindNextFileW(find.Get(), &entry));
+}
+
+bool IsWalkedWideFolder(const WIN32_FIND_DATAW& entry, const std::u16string& name) {
+  return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) && name != u"." &&
+         name != u"..";
+}
+
+bool WideDirExists(const std::u16string& path) {
+  const DWORD attributes = ::GetFileAttributesW(WidePointer(path));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DeleteFilesWide(const std::u16string& pattern, bool clear_attributes) {
+  const size_t cut = pattern.find_last_of(u"\\/:");
+  const std::u16string folder = cut == std::u16string::npos ? u"" : pattern.substr(0, cut + 1);
+  bool matched = false;
+  ForEachWideEntry(pattern, [&](const WIN32_FIND_DATAW& entry, const std::u16string& name) {
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return true;
+    matched = true;
+    const std::u16string path = folder + name;
+    if (clear_attributes) ::SetFileAttributesW(WidePointer(path), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(WidePointer(path));
+    return true;
+  });
+  return matched;
+}
+
+bool DeleteTreeWide(const std::u16string& folder, bool clear_attributes) {
+  const DWORD attributes = ::GetFileAttributesW(WidePointer(folder));
+  // A folder that is itself a link or junction: only the link goes, never
+  // what it leads to.
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    ::RemoveDirectoryW(WidePointer(folder));
+    return !WideDirExists(folder);
+  }
+  const bool existed = WideDirExists(folder);
+  const std::u16string base = folder.ends_with(u'\\') ? folder : folder + u"\\";
+  DeleteFilesWide(base + u"*.*", clear_attributes);
+  // Collected first so that no search handle stays open across the deletions.
+  std::vector<std::u16string> links;
+  std::vector<std::u16string> folders;
+  ForEachWideEntry(base + u"*.*", [&](const WIN32_FIND_DATAW& entry, const std::u16string& name) {
+    if (IsWalkedWideFolder(entry, name))
+      (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? links : folders).push_back(base + name);
+    return true;
+  });
+  // A junction or folder link leads out of the tree: remove the link, never
+  // what it points to.
+  for (const std::u16string& link : links) ::RemoveDirectoryW(WidePointer(link));
+  for (const std::u16string& sub : folders) DeleteTreeWide(sub, clear_attributes);
+  ::RemoveDirectoryW(WidePointer(folder));
+  return existed && !WideDirExists(folder);
 }
 
 std::string WithBackslash(const std::string& folder) {
@@ -254,40 +323,14 @@ std::string FindDirOnDrives(const std::string& name, int drive_type) {
 }
 
 bool DeleteFiles(const std::string& pattern, bool clear_attributes) {
-  const size_t cut = pattern.find_last_of("\\/:");
-  const std::string folder = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
-  bool matched = false;
-  ForEachEntry(pattern, [&](const WIN32_FIND_DATAA& entry) {
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return true;
-    matched = true;
-    const std::string path = folder + entry.cFileName;
-    if (clear_attributes) ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ::DeleteFileA(path.c_str());
-    return true;
-  });
-  return matched;
+  const std::optional<std::u16string> wide = WideFromCodePage(pattern, 0);
+  return wide && DeleteFilesWide(*wide, clear_attributes);
 }
 
 bool DeleteTree(const std::string& folder, bool clear_attributes) {
   if (folder.empty()) return false;
-  const bool existed = DirExists(folder);
-  const std::string base = WithBackslash(folder);
-  DeleteFiles(base + "*.*", clear_attributes);
-  // Collected first so that no search handle stays open across the deletions.
-  std::vector<std::string> links;
-  std::vector<std::string> folders;
-  ForEachEntry(base + "*.*", [&](const WIN32_FIND_DATAA& entry) {
-    if (IsWalkedFolder(entry))
-      (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? links : folders)
-          .push_back(base + entry.cFileName);
-    return true;
-  });
-  // A junction or folder link leads out of the tree: remove the link, never
-  // what it points to.
-  for (const std::string& link : links) ::RemoveDirectoryA(link.c_str());
-  for (const std::string& sub : folders) DeleteTree(sub, clear_attributes);
-  ::RemoveDirectoryA(folder.c_str());
-  return existed && !DirExists(folder);
+  const std::optional<std::u16string> wide = WideFromCodePage(folder, 0);
+  return wide && DeleteTreeWide(*wide, clear_attributes);
 }
 
 bool EjectCD(const std::string& path) {

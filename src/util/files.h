@@ -66,9 +66,13 @@ std::string FindDirOnDrives(const std::string& name, int drive_type);
 
 // Deletes every file (not folder) matching the wildcard path, first making it
 // writable when `clear_attributes` is set. True when at least one file matched.
+// Both deletions walk the folders with the wide functions, so that files
+// named outside the ANSI code page go too.
 bool DeleteFiles(const std::string& pattern, bool clear_attributes);
 // Deletes the folder with its contents, except hidden and system sub-folders
-// and whatever cannot be deleted. True when the folder existed and is gone.
+// and whatever cannot be deleted. Links are removed, never followed: a
+// folder that is a link or junction loses the link only, and so do linked
+// sub-folders. True when the folder existed and is gone.
 bool DeleteTree(const std::string& folder, bool clear_attributes);
 
 // Ejects the medium of the path's drive when that is a CD-ROM drive.

@@ -37,21 +37,36 @@ std::string FileBaseName(std::string_view path, bool all_extensions) {
   return name;
 }
 
-bool IsPlainFileName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  if (name.back() == '.' || name.back() == ' ') return false;
-  for (const char c : name) {
-    if (static_cast<unsigned char>(c) < 32) return false;
-    if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) return false;
+bool IsDeviceName(std::u16string_view name) {
+  std::u16string_view base = name.substr(0, name.find(u'.'));
+  while (!base.empty() && (base.back() == u' ' || base.back() == u'.')) base.remove_suffix(1);
+  if (base.size() < 3 || base.size() > 7) return false;
+  std::string upper;  // ASCII upper case; anything else stands as '?'
+  for (const char16_t c : base) upper += c < 128 ? UpperAscii(static_cast<char>(c)) : '?';
+  static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+  if (std::find(std::begin(kDevices), std::end(kDevices), upper) != std::end(kDevices)) return true;
+  if (base.size() != 4 || (!upper.starts_with("COM") && !upper.starts_with("LPT"))) return false;
+  // The digits 1 to 9 and the superscripts one, two and three.
+  const char16_t digit = base[3];
+  return (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' || digit == u'\u00B3';
+}
+
+bool IsPlainFileName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  if (name.back() == u'.' || name.back() == u' ') return false;
+  for (const char16_t c : name) {
+    if (c < 32) return false;
+    if (std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos) return false;
   }
-  // Device names open the device, not a file in the folder.
-  const std::string base = UpperCaseAscii(FileBaseName(name, true));
-  static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
-  if (std::find(std::begin(kDevices), std::end(kDevices), base) != std::end(kDevices)) return false;
-  if (base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
-      base[3] <= '9')
-    return false;
-  return true;
+  return !IsDeviceName(name);
+}
+
+bool IsPlainFileName(std::string_view name) {
+  std::u16string wide;
+  wide.reserve(name.size());
+  // Windows-1252 and Latin-1 agree on every byte that matters here.
+  for (const char c : name) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+  return IsPlainFileName(std::u16string_view(wide));
 }
 
 std::string VolumeRootOf(std::string_view path, bool drive_root) {

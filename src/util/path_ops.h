@@ -27,8 +27,18 @@ std::string FolderOfFile(std::string_view path);
 std::string FileBaseName(std::string_view path, bool all_extensions);
 // True for a plain file name that stays inside the folder it is joined to: no
 // separators, no drive, not "." or "..", none of the characters Windows
-// forbids in names, no control characters, no trailing dot or blank.
+// forbids in names, no control characters, no trailing dot or blank, and no
+// device name (IsDeviceName). The byte form reads each byte from 128 up as
+// the Windows-1252 character of that value (the default code page of entry
+// names); the Win32 layer checks a name in another code page in UTF-16.
 bool IsPlainFileName(std::string_view name);
+bool IsPlainFileName(std::u16string_view name);
+// True when the part of the name before its first dot, with trailing blanks
+// and dots removed, is a device name, whatever the case: CON, PRN, AUX, NUL,
+// CONIN$, CONOUT$, CLOCK$, COM1 to COM9, LPT1 to LPT9 and the forms with a
+// superscript digit (COM¹, LPT³). Windows opens the device for such a name in
+// any folder: "COM1 .txt" writes to the serial port.
+bool IsDeviceName(std::u16string_view name);
 
 // The text to ask for a volume's free space: with `drive_root`, or for a path
 // of fewer than 3 characters, the drive root ("C:\"); otherwise the path cut

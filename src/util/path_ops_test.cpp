@@ -33,6 +33,34 @@ TEST(IsPlainFileNameTest, AcceptsOnlyNamesThatStayInTheirFolder) {
   for (const auto& [name, plain] : cases) EXPECT_EQ(IsPlainFileName(name), plain) << "'" << name << "'";
 }
 
+// The part before the first dot, less trailing blanks and dots, decides:
+// Windows opens the device for "COM1 .txt" in any folder.
+TEST(IsPlainFileNameTest, DeviceNamesInEveryDisguiseAreRefused) {
+  const std::vector<std::pair<std::u16string, bool>> cases = {
+      {u"COM1 .txt", false},     {u"AUX .txt", false},
+      {u"NUL .txt", false},      {u"con  .log", false},
+      {u"PRN. .txt", false},     {u"LPT1..txt", false},
+      {u"nul...x", false},       {u"CONIN$", false},
+      {u"conout$.txt", false},   {u"Clock$", false},
+      {u"COM\u00B9.txt", false}, {u"lpt\u00B2", false},
+      {u"LPT\u00B3 .a", false},  {u"COM\u2074", true},
+      {u"COM0.txt", true},       {u" CON.txt", true},
+      {u"CON_.txt", true},       {u"CONSOLE", true},
+      {u"NULL.txt", true},       {u"Gr\u00F6\u00DFe.txt", true},
+      {u"AUX1", true},           {u"COM", true},
+  };
+  for (const auto& [name, plain] : cases) {
+    std::string shown;
+    for (const char16_t c : name) shown += c < 128 ? static_cast<char>(c) : '#';
+    EXPECT_EQ(IsPlainFileName(std::u16string_view(name)), plain) << shown;
+    EXPECT_EQ(IsDeviceName(name), !plain) << shown;
+  }
+  // Bytes are read as Windows-1252: 0xB9 is the superscript one.
+  EXPECT_FALSE(IsPlainFileName(std::string_view("COM\xB9.txt")));
+  EXPECT_FALSE(IsPlainFileName(std::string_view("aux .txt")));
+  EXPECT_TRUE(IsPlainFileName(std::string_view("COM\xB4.txt")));
+}
+
 TEST(FileBaseNameTest, DropsFolderAndLastOrAllExtensions) {
   struct Case {
     std::string path;

@@ -338,7 +338,8 @@ TEST_F(AgentUpdate, ABrokenDownloadRunsNothing) {
     EXPECT_EQ(Report(), "") << "no setup ran";
     EXPECT_EQ(AppLog().find("WM_CLOSE"), std::string::npos) << "the application was not stopped";
     EXPECT_FALSE(fs::exists(app_ / kUpdateName));
-    const std::string expected = stopped ? "Unable to Download File!" : "404 File Not Found";
+    // The agent names the address and its own text for a failed download.
+    const std::string expected = "Unable to Download File!";
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                             [&](const std::string& t) { return t.find(expected) != std::string::npos; }))
         << "the user is told: " << expected;

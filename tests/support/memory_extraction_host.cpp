@@ -1,6 +1,10 @@
 // In-memory extraction host.
 #include "memory_extraction_host.h"
 
+#include <algorithm>
+
+#include "util/string_ops.h"
+
 namespace fixture {
 namespace {
 
@@ -54,18 +58,25 @@ bool MemoryExtractionHost::FileExists(const std::string& path) {
   return parts.count(path) > 0 || files.count(path) > 0;
 }
 
-std::unique_ptr<package::EntryWriter> MemoryExtractionHost::OpenForAppend(const std::string& path,
-                                                                          bool& existed) {
+std::unique_ptr<package::EntryWriter> MemoryExtractionHost::CreateEntryFile(const std::string& folder,
+                                                                            const std::string& name,
+                                                                            uint16_t code_page) {
   if (fail_writes) return nullptr;
-  existed = files.count(path) > 0;
-  files[path];
+  const std::string path = folder + "\\" + name;
+  files[path].clear();
+  code_pages[path] = code_page;
   return std::make_unique<MemoryWriter>(*this, path);
 }
 
-std::unique_ptr<package::EntryWriter> MemoryExtractionHost::CreateNew(const std::string& path) {
-  if (fail_writes) return nullptr;
-  files[path].clear();
-  return std::make_unique<MemoryWriter>(*this, path);
+std::unique_ptr<package::EntryWriter> MemoryExtractionHost::AppendToEntryFile(const std::string& folder,
+                                                                              const std::string& name,
+                                                                              uint16_t) {
+  // Names compare as Windows compares them (ASCII case ignored here).
+  const std::string wanted = UpperCaseAscii(folder + "\\" + name);
+  const auto it = std::find_if(files.begin(), files.end(),
+                               [&](const auto& file) { return UpperCaseAscii(file.first) == wanted; });
+  if (fail_writes || it == files.end()) return nullptr;
+  return std::make_unique<MemoryWriter>(*this, it->first);
 }
 
 uint64_t MemoryExtractionHost::FileSize(const std::string& path) {

@@ -33,8 +33,12 @@ class MemoryExtractionHost : public package::ExtractionHost {
   std::unique_ptr<ByteSource> OpenPart(const std::string& path) override;
   bool FileExists(const std::string& path) override;
   bool CreateFolder(const std::string&) override { return true; }
-  std::unique_ptr<package::EntryWriter> OpenForAppend(const std::string& path, bool& existed) override;
-  std::unique_ptr<package::EntryWriter> CreateNew(const std::string& path) override;
+  // Files are kept under folder + "\\" + name; the code page is recorded.
+  std::unique_ptr<package::EntryWriter> CreateEntryFile(const std::string& folder, const std::string& name,
+                                                        uint16_t code_page) override;
+  std::unique_ptr<package::EntryWriter> AppendToEntryFile(const std::string& folder, const std::string& name,
+                                                          uint16_t code_page) override;
+  std::map<std::string, uint16_t> code_pages;
   uint32_t FileDate(const std::string&) override { return 0x12345678; }
   uint64_t FileSize(const std::string& path) override;
   double DiskFreeBytes(const std::string&) override { return 1e9; }

@@ -55,6 +55,20 @@ package::Trailer BasicTrailer(uint32_t header_offset) {
   return t;
 }
 
+Bytes StoredEntriesPackage(const std::vector<std::pair<std::string, std::string>>& entries,
+                           uint16_t code_page) {
+  Bytes file = FakeStub();
+  const uint32_t header_offset = Narrow<uint32_t>(file.size());
+  AppendBlock(file, "", true);
+  AppendBlock(file, "", true);
+  for (const auto& [name, content] : entries) AppendStoredEntry(file, name, 0, content);
+  package::Trailer trailer = BasicTrailer(header_offset);
+  trailer.checksum = package::kChecksumOff;
+  trailer.code_page = code_page;
+  AppendTrailer(file, trailer);
+  return file;
+}
+
 std::string LanguageBlock(const std::vector<std::pair<std::string, std::vector<std::string>>>& sections) {
   std::string block = "\x02";
   for (const auto& [name, entries] : sections) {

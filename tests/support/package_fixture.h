@@ -28,6 +28,12 @@ package::Trailer BasicTrailer(uint32_t header_offset);
 // A language block from (name, "key=value" entries) sections.
 std::string LanguageBlock(const std::vector<std::pair<std::string, std::vector<std::string>>>& sections);
 
+// A whole package file of a fake stub, two empty header lists, stored
+// entries (name, content; date 0) and a trailer with the checksum switched
+// off that tells `code_page`: for entries the builder would refuse.
+Bytes StoredEntriesPackage(const std::vector<std::pair<std::string, std::string>>& entries,
+                           uint16_t code_page = 0);
+
 std::string ZlibCompress(const std::string& data);
 // `size` pseudo-random bytes that compress badly, the same for the same seed.
 std::string Noise(size_t size, uint32_t seed);

@@ -1,7 +1,8 @@
 // HTTP downloads under Wine against a real nginx on 127.0.0.1: complete,
-// chunked, error pages, failures, an abort through the main window and a
-// server that goes away in the middle, as the stub's download code meets
-// them; the stub's trace is watched through the trace viewer.
+// chunked, redirected, error statuses, failures, https with sound and faulty
+// certificates, an abort through the main window and a server that goes away
+// in the middle, as the stub's download code meets them; the stub's trace is
+// watched through the trace viewer.
 #include <gtest/gtest.h>
 // clang-format off
 #include <winsock2.h>  // before windows.h, which would bring the older winsock.h
@@ -14,7 +15,6 @@
 
 #include "net/download_abort.h"
 #include "net/download_rules.h"
-#include "net/error_page.h"
 #include "net/inet_http.h"
 #include "ui/main_window.h"
 #include "ui/progress_bar.h"
@@ -174,14 +174,20 @@ TEST_F(HttpDownload, CompleteFileGoesThroughItsTemporaryNameAndLeftoversGo) {
   EXPECT_TRUE(warm_up_ranged) << log;
 }
 
-// Outcomes by URL: what the download reports and what it leaves.
+// Outcomes by URL: what the download reports and what it leaves. Only an
+// answer with status 200 is the file; the download follows redirects itself
+// and at most ten of them.
 TEST_F(HttpDownload, OutcomesOfUnusualAnswers) {
   const std::string body = RandomBytes(50000, 2);
   WriteAll(served_ / "small.bin", body);
   WriteAll(served_ / "empty.bin", "");
-  WriteAll(DocumentRoot() / "chunked" / "body.bin", body);
+  WriteAll(DocumentRoot() / "chunked" / "small.bin", body);
   const std::string dead = "http://127.0.0.1:" + DeadPort() + "/x/setup.exe";
   const std::string no_scheme = ServedUrl("small.bin").substr(7);
+  const std::string served_path = "/" + served_.filename().string() + "/small.bin";
+  const std::string loop = Url("/loop" + served_path);
+  const std::string broken = Url("/broken" + served_path);
+  const std::string missing = ServedUrl("missing.bin");
   const struct {
     std::string url;
     std::string error;
@@ -190,9 +196,22 @@ TEST_F(HttpDownload, OutcomesOfUnusualAnswers) {
       {no_scheme, "", true},
       // Not an address with a scheme: "http://" in its query changes nothing.
       {no_scheme + "?from=http://other.test/", "", true},
+      {Url("/moved" + served_path), "", true},
+      // A chunked answer has no length: it is complete when it ended cleanly.
+      {Url("/chunked/small.bin"), "", true},
       {ServedUrl("empty.bin"), ServedUrl("empty.bin") + " --- File Not Found !", false},
-      {dead, "Unable to open Internet Connection: " + dead, false},
+      {dead, "Unable to open Internet Connection: " + dead + " (the connection to the server failed)", false},
+      {loop, "Unable to open Internet Connection: " + loop + " (more than 10 redirects)", false},
+      {broken,
+       "<B>HTTP 500 Internal Server Error</B><P><P>URL:  " + broken +
+           ".<P><P>The server did not send the file.",
+       false},
+      {missing,
+       "<B>404 File Not Found...</B><P><P>URL:  " + missing +
+           ".<P><P>Please make sure the file is available and access is allowed to this file.",
+       false},
   };
+  const size_t log_before = web::AccessLog().size();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     const fs::path target = folder_ / "small.bin";
@@ -203,37 +222,59 @@ TEST_F(HttpDownload, OutcomesOfUnusualAnswers) {
     if (!c.target) {
       EXPECT_TRUE(FilesStartingWith(folder_, "small.bin").empty());
     }
+    EXPECT_TRUE(FilesStartingWith(folder_, "small.bin.").empty()) << "no partial file is left";
   }
-  // Without a Content-Length the body stays in its temporary file (the
-  // announced size reads as 4294967295, no date) and the target is not made.
-  const fs::path target = folder_ / "body.bin";
-  const Download chunked = Fetch(Url("/chunked/body.bin"), target.string());
-  EXPECT_EQ(chunked.error, "");
-  EXPECT_FALSE(fs::exists(target));
-  EXPECT_EQ(ReadAll(folder_ / "body.bin.4294967295"), body);
+  // The loop was left after ten redirects: eleven requests for the warm-up,
+  // eleven for the download.
+  EXPECT_EQ(web::CountOf(web::AccessLog().substr(log_before), "GET /loop" + served_path + " "), 22u);
   // Without a target the body comes back as content.
   const Download in_memory = Fetch(ServedUrl("small.bin"), "");
   EXPECT_EQ(in_memory.error, "");
   EXPECT_EQ(in_memory.content, body);
 }
 
-TEST_F(HttpDownload, NginxNotFoundPageIsDownloadedAndRecognised) {
-  const fs::path target = folder_ / "missing.exe";
-  const std::string url = ServedUrl("missing.exe");
-  const Download d = Fetch(url, target.string());
-  EXPECT_EQ(d.error, "");
-  ASSERT_TRUE(fs::exists(target));
-  EXPECT_NE(ReadAll(target).find("404 Not Found"), std::string::npos);
-  EXPECT_EQ(ErrorPageMessage(target.string(), "", url, "Vkz Hyyjgw Yzzyl!"),
-            "<B>404 File Not Found...</B><P><P>URL:  " + url +
-                ".<P><P>Please make sure the file is available and access is allowed to this file.");
+// https to localhost with certificates of the fixture's test CA, which is
+// in the machine's trust store while the tests run: the sound certificate
+// works, and every faulty one fails with its reason.
+TEST_F(HttpDownload, HttpsCertificatesAndTheirFaults) {
+  if (fs::exists(web::NginxState() / "tls-skipped"))
+    GTEST_SKIP() << ReadAll(web::NginxState() / "tls-skipped");
+  const std::string body = RandomBytes(30000, 6);
+  WriteAll(served_ / "secure.bin", body);
+  const std::string path = "/" + served_.filename().string() + "/secure.bin";
+  const auto url = [&](const char* server) { return "https://localhost:" + web::Port(server) + path; };
+  const struct {
+    const char* server;
+    std::string reason;  // empty: the download works
+  } cases[] = {
+      {"tls", ""},
+      {"tls-wrong-name", "the server's certificate is made out to another name"},
+      {"tls-expired", "the server's certificate has expired or is not yet valid"},
+      {"tls-untrusted", "the server's certificate is not from a trusted authority"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.server);
+    const fs::path target = folder_ / "secure.bin";
+    fs::remove(target);
+    const Download d = Fetch(url(c.server), target.string());
+    if (c.reason.empty()) {
+      EXPECT_EQ(d.error, "");
+      EXPECT_TRUE(fs::exists(target) && ReadAll(target) == body);
+    } else {
+      EXPECT_EQ(d.error, "Unable to open Internet Connection: " + url(c.server) + " (" + c.reason + ")");
+      EXPECT_TRUE(FilesStartingWith(folder_, "secure.bin").empty());
+    }
+  }
 }
 
 TEST_F(HttpDownload, FileSizeQuery) {
   WriteAll(served_ / "sized.bin", RandomBytes(12345, 3));
   WriteAll(DocumentRoot() / "chunked" / "sized.bin", RandomBytes(12345, 3));
   EXPECT_EQ(HTTP_GetFileSize(ServedUrl("sized.bin")), 12345);
+  EXPECT_EQ(HTTP_GetFileSize(Url("/moved/" + served_.filename().string() + "/sized.bin")), 12345);
   EXPECT_EQ(HTTP_GetFileSize(Url("/chunked/sized.bin")), -1);
+  // The length of an error page is not the file's size.
+  EXPECT_EQ(HTTP_GetFileSize(ServedUrl("missing.bin")), -1);
   EXPECT_EQ(HTTP_GetFileSize("http://127.0.0.1:" + DeadPort() + "/sized.bin"), -1);
 }
 

@@ -9,6 +9,7 @@
 
 #include "box_driver.h"
 #include "package/package_format.h"
+#include "package/run_context.h"
 #include "package_writer.h"
 #include "util/files.h"
 #include "util/narrow.h"
@@ -131,7 +132,7 @@ TEST_F(WebSetup, ConfirmDownloadAsksUnlessHidden) {
     fs::remove(report_);
     const size_t requests_before = Requests();
     fixture::BoxAnswerer answerer([&](HWND box, const std::string&) { fixture::PressAltKey(box, c.key); });
-    EXPECT_EQ(Run(stub, c.arguments), 0);
+    EXPECT_EQ(Run(stub, c.arguments), c.ran ? 0 : kDeclinedExitCode);
     ASSERT_EQ(answerer.Texts().size(), c.asked ? 1u : 0u);
     if (c.asked) {
       EXPECT_NE(answerer.Texts()[0].find("INTERNET DOWNLOAD"), std::string::npos) << answerer.Texts()[0];
@@ -161,7 +162,7 @@ TEST_F(WebSetup, WrongDownloadsAreReportedAndDeleted) {
     stub_.web_url = c.url;
     const fs::path stub = BuildStub();
     fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
-    EXPECT_EQ(Run(stub), 0);
+    EXPECT_EQ(Run(stub), kFailedExitCode);
     ASSERT_EQ(answerer.Texts().size(), 1u);
     for (const std::string& part : c.message)
       EXPECT_NE(answerer.Texts()[0].find(part), std::string::npos) << answerer.Texts()[0];
@@ -171,6 +172,38 @@ TEST_F(WebSetup, WrongDownloadsAreReportedAndDeleted) {
     EXPECT_EQ(EngineOrigin(), "");
     EXPECT_FALSE(fs::exists(Downloaded()));
   }
+}
+
+// The full setup file served chunked, as many servers and CDNs send it: an
+// answer without a length is complete when it ended cleanly, and it runs.
+TEST_F(WebSetup, ChunkedDownloadRuns) {
+  const fs::path chunked = web::DocumentRoot() / "chunked" / name_;
+  fs::create_directories(chunked);
+  BuildFullSetup(chunked / kSetupName, "chunked", stub_.web_token);
+  stub_.web_url = web::Url("/chunked/" + name_);
+  const fs::path stub = BuildStub();
+  const long code = Run(stub, "/hide");
+  fs::remove_all(chunked);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(EngineOrigin(), "chunked");
+  EXPECT_FALSE(fs::exists(Downloaded()));
+}
+
+// A server that accepts the connection and never answers: the web setup
+// ends by itself once the time-outs have passed (the warm-up's 30 seconds,
+// then the download's 180), tells the user why and ends with code 2.
+TEST_F(WebSetup, ServerThatNeverAnswersEndsTheSetupWithAMessage) {
+  stub_.web_url = "http://127.0.0.1:" + web::Port("silent") + "/" + name_;
+  const fs::path stub = BuildStub();
+  fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
+  web::Program program(stub.string(), "/hide");
+  ASSERT_TRUE(program.Started());
+  EXPECT_EQ(program.Wait(300000), kFailedExitCode);
+  ASSERT_EQ(answerer.Texts().size(), 1u);
+  EXPECT_NE(answerer.Texts()[0].find("the server did not answer within 180 seconds"), std::string::npos)
+      << answerer.Texts()[0];
+  EXPECT_EQ(EngineOrigin(), "");
+  EXPECT_FALSE(fs::exists(Downloaded()));
 }
 
 // A web stub with bytes appended after its package makes its agent copy from

@@ -4,20 +4,28 @@
 // they leave; prompts are answered with key presses.
 #include <gtest/gtest.h>
 #include <windows.h>
+// clang-format off
+#include <tlhelp32.h>  // after windows.h
+// clang-format on
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <thread>
 
 #include "box_driver.h"
 #include "package/engine_command.h"
 #include "package/package_format.h"
+#include "package/run_context.h"
+#include "package/temp_space.h"
 #include "package_writer.h"
 #include "programs.h"
+#include "unix_links.h"
 #include "util/files.h"
 #include "util/string_ops.h"
+#include "util/win32_handle.h"
 #include "wine_paths.h"
 
 namespace fs = std::filesystem;
@@ -129,7 +137,7 @@ TEST_F(SetupRun, NoToTheSpacePromptExtractsNothing) {
   project_.flags = package::kAlwaysConfirmTemp;
   const fs::path setup = Build();
   fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'n'); });
-  EXPECT_EQ(Run(setup), 0);
+  EXPECT_EQ(Run(setup), kDeclinedExitCode);
   EXPECT_EQ(answerer.Texts().size(), 1u);
   EXPECT_FALSE(fs::exists(report_));
   EXPECT_TRUE(SetupFolders().empty());
@@ -165,6 +173,26 @@ TEST_F(SetupRun, TemporaryFolderWithABlank) {
   EXPECT_EQ(line.rfind(temp.string() + "\\SETUP_", 0), 0u) << line;
   EXPECT_EQ(Reported("files"), "|Engine.exe|app.txt|data.bin|");
   EXPECT_EQ(Report().find("line=", 1), std::string::npos) << Report();
+}
+
+// A temporary path where no folder can be made (a file stands where a
+// folder should): the run ends at once, tells the user and says 2.
+TEST_F(SetupRun, NoUsableTemporaryFolder) {
+  std::ofstream(root_ / "a file") << "not a folder";
+  const fs::path blocked = root_ / "a file" / "Temp";
+  const std::string saved = TempDir(false);
+  ::SetEnvironmentVariableA("TMP", blocked.string().c_str());
+  ::SetEnvironmentVariableA("TEMP", blocked.string().c_str());
+  const fs::path setup = Build();
+  fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
+  const long code = Run(setup, "/hide");
+  ::SetEnvironmentVariableA("TMP", saved.c_str());
+  ::SetEnvironmentVariableA("TEMP", saved.c_str());
+  EXPECT_EQ(code, kFailedExitCode);
+  ASSERT_EQ(answerer.Texts().size(), 1u);
+  EXPECT_NE(answerer.Texts()[0].find("Unable to create Directory!"), std::string::npos)
+      << answerer.Texts()[0];
+  EXPECT_FALSE(fs::exists(report_));
 }
 
 // An update's shortcuts go only when the engine completed (deleted the atom).
@@ -207,10 +235,144 @@ TEST_F(SetupRun, DamagedPackageShowsTheBoxAndStartsNoEngine) {
     file.put('\x5A').put('\xA5');
   }
   fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
-  EXPECT_EQ(Run(setup, "/hide"), 0);
+  EXPECT_EQ(Run(setup, "/hide"), kFailedExitCode);
   ASSERT_EQ(answerer.Texts().size(), 1u);
   EXPECT_NE(answerer.Texts()[0].find("Bad CRC!"), std::string::npos) << answerer.Texts()[0];
   EXPECT_FALSE(fs::exists(report_));
+}
+
+// A deployment script reads the exit code: a setup that did not install must
+// not say 0. Each way a run can end without its engine, with the box the
+// user sees (hidden runs show failures too) and the code it ends with.
+TEST_F(SetupRun, RunsThatStartNoEngineEndWithTheirExitCodes) {
+  std::ofstream(root_ / "files" / "AUXQ.txt", std::ios::binary) << "for the serial port";
+  const auto flip = [](const fs::path& file, uintmax_t from_end) {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(fs::file_size(file) - from_end));
+    const char c = static_cast<char>(f.get());
+    f.seekp(static_cast<std::streamoff>(fs::file_size(file) - from_end));
+    f.put(static_cast<char>(c ^ 0x55));
+  };
+  // Replaces the first `from` in the file by `to` (same length).
+  const auto patch = [](const fs::path& file, const std::string& from, const std::string& to) {
+    std::string bytes = ReadAll(file);
+    const size_t at = bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    bytes.replace(at, to.size(), to);
+    std::ofstream(file, std::ios::binary) << bytes;
+  };
+  const struct Case {
+    const char* name;
+    std::function<void(pack::Project&)> project;
+    std::function<void(const fs::path&)> damage;
+    char key;         // the answer to every box
+    const char* box;  // a part of the box's text; nullptr: no box
+    long code;
+  } cases[] = {
+      {"checksum", {}, [&](const fs::path& f) { flip(f, 74 + 100); }, 'o', "Bad CRC!", kFailedExitCode},
+      // Checksums off, so that the damage reaches zlib.
+      {"inflate", [](pack::Project& p) { p.checksum = false; }, [&](const fs::path& f) { flip(f, 74 + 60); },
+       'o', "Unable to decompress the setup file", kFailedExitCode},
+      {"truncated",
+       {},
+       [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) - 40000); },
+       'o',
+       "",
+       kFailedExitCode},
+      // The name becomes a device name: the file cannot be written.
+      {"write",
+       [](pack::Project& p) {
+         p.checksum = false;
+         p.compress = false;
+       },
+       [&](const fs::path& f) { patch(f, "|AUXQ.txt|", "|AUX .txt|"); }, 'o',
+       "Unable to save Extracted File!", kFailedExitCode},
+      {"no engine entry",
+       [](pack::Project& p) {
+         p.checksum = false;
+         p.compress = false;
+       },
+       // Still a plain name, but without the engine's mark.
+       [&](const fs::path& f) { patch(f, "|Engine.exe* /LANG", "|Engine.exe_ _LANG"); }, 'o', nullptr,
+       kFailedExitCode},
+      {"engine does not start",
+       {},
+       [](const fs::path&) {},
+       'o',
+       "Unable to start the setup engine!",
+       kFailedExitCode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pack::Project saved = project_;
+    if (c.project) c.project(project_);
+    if (std::string(c.name) == "engine does not start")
+      std::ofstream(root_ / "files" / "Engine.exe", std::ios::binary) << "MZ but no program";
+    const fs::path setup = Build();
+    project_ = saved;
+    c.damage(setup);
+    fs::remove(report_);
+    fixture::BoxAnswerer answerer([&](HWND box, const std::string&) { fixture::PressAltKey(box, c.key); });
+    EXPECT_EQ(Run(setup, "/hide"), c.code);
+    if (c.box) {
+      ASSERT_EQ(answerer.Texts().size(), 1u);
+      EXPECT_NE(answerer.Texts()[0].find(c.box), std::string::npos) << answerer.Texts()[0];
+    } else {
+      EXPECT_TRUE(answerer.Texts().empty());
+    }
+    EXPECT_FALSE(fs::exists(report_)) << Report();
+    EXPECT_TRUE(SetupFolders().empty());
+  }
+}
+
+// The folder named after the setup file, found on the disk, is never
+// written into: a program planted there and held open by another process
+// survives untouched and never runs, and the setup runs from a folder of its
+// own beside it.
+TEST_F(SetupRun, EngineHeldOpenInTheTemporaryFolderNeverRuns) {
+  const fs::path setup = Build();
+  const fs::path planted_folder = setup::TempFolderName(TempDir(true), FileDosDate(setup.string()));
+  fs::create_directories(planted_folder);
+  const fs::path planted = planted_folder / "Engine.exe";
+  fs::copy_file(BinDir() + "\\test_engine\\Engine.exe", planted, fs::copy_options::overwrite_existing);
+  const std::string planted_bytes = ReadAll(planted);
+  long code = -1;
+  {
+    // Held as another program holds a file: nobody may write or delete it.
+    const FileHandle held(::CreateFileA(planted.string().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    code = Run(setup, "/hide");
+  }
+  const std::string line = Reported("line");
+  const bool untouched = ReadAll(planted) == planted_bytes;
+  fs::remove_all(planted_folder);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(line.rfind(planted.string() + " ", 0), 0u) << line;
+  EXPECT_EQ(line.rfind(planted_folder.string() + "_", 0), 0u) << line;
+  EXPECT_EQ(Report().find("line=", 1), std::string::npos) << "one engine ran: " << Report();
+  EXPECT_TRUE(untouched) << "nothing was added to the planted program";
+}
+
+// The folder named after the setup file is a link to another folder: nothing
+// there is deleted or written, and the setup runs from a folder of its own.
+TEST_F(SetupRun, TemporaryFolderThatIsALinkIsLeftAlone) {
+  const fs::path setup = Build();
+  const fs::path link = setup::TempFolderName(TempDir(true), FileDosDate(setup.string()));
+  fixture::RemoveUnixLink(link.string());
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "canary.txt") << "still here";
+  ASSERT_TRUE(fixture::MakeUnixLink(elsewhere.string(), link.string()))
+      << fixture::UnixPath(elsewhere.string()) << " " << fixture::UnixPath(link.string());
+  ASSERT_NE(::GetFileAttributesA(link.string().c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+  const long code = Run(setup, "/hide");
+  fixture::RemoveUnixLink(link.string());
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadAll(elsewhere / "canary.txt"), "still here");
+  EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1)
+      << "nothing was written through the link";
+  EXPECT_EQ(Reported("line").rfind(link.string() + "_", 0), 0u) << Reported("line");
 }
 
 TEST_F(SetupRun, SecondStartOfTheSameFileEndsAtOnce) {
@@ -270,6 +432,13 @@ TEST_F(SetupRun, DiskSpanRelaunchRunsFromATemporaryCopyThatRemovesItself) {
   const fs::path part1 = Build("setup.exe.001");
   const fs::path setup = root_ / "setup.exe";
   fs::copy_file(part1, setup);
+  // The old batch file name, planted as a link to another file: that file
+  // stays as it was, for the batch file always gets a new name of its own.
+  const fs::path canary = root_ / "canary.txt";
+  std::ofstream(canary) << "not a batch file";
+  const fs::path planted_batch = fs::path(TempDir(true)) / "_DEL_ME_.BAT";
+  fixture::RemoveUnixLink(planted_batch.string());
+  ASSERT_TRUE(fixture::MakeUnixLink(canary.string(), planted_batch.string()));
   EXPECT_EQ(Run(setup, "/hide"), 0);
   // The copy runs the setup; the engine learns the original file.
   ASSERT_TRUE(WaitFor([&] { return !Reported("line").empty(); }, 60000));
@@ -278,10 +447,23 @@ TEST_F(SetupRun, DiskSpanRelaunchRunsFromATemporaryCopyThatRemovesItself) {
       << line;
   EXPECT_EQ(line.find("/SpanCdLvl="), std::string::npos) << line;
   EXPECT_EQ(line.find("/SpanDiskFName1="), std::string::npos) << line;
+  EXPECT_EQ(line.find("/SpanTempDir="), std::string::npos) << line;
+  // The copy ran its setup in the folder its starter made and copied it into.
+  EXPECT_EQ(Reported("files"), "|Engine.exe|Y_setup.exe|app.txt|data.bin|");
   // The copy, its temporary folder and the batch file go away by themselves.
   const fs::path folder = fs::path(line.substr(0, line.find("\\Engine.exe")));
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(folder); }, 60000)) << folder;
-  EXPECT_TRUE(WaitFor([] { return !fs::exists(TempDir(true) + "_DEL_ME_.BAT"); }, 30000));
+  const auto batch_files = [] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(TempDir(true))) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("_DEL_ME_", 0) == 0 && name != "_DEL_ME_.BAT") names.push_back(name);
+    }
+    return names;
+  };
+  EXPECT_TRUE(WaitFor([&] { return batch_files().empty(); }, 30000));
+  fixture::RemoveUnixLink(planted_batch.string());
+  EXPECT_EQ(ReadAll(canary), "not a batch file");
 }
 
 // The plain agent starts its "X_" copy beside itself and ends; the copy
@@ -304,14 +486,37 @@ TEST_F(SetupRun, PlainAgentStartsItsCopyWhichRemovesItself) {
     EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
 }
 
+// Libraries planted beside a setup file, under the names of those the stub
+// binds and of those user32, the common controls and the shell load by name
+// later, are never run. Wine's own system libraries take a few names from
+// the program's folder before the program's first instruction (they find
+// the file and run their own code under its name); on Windows those are
+// known system libraries. Nothing else of that folder is loaded.
 TEST_F(SetupRun, LibrariesBesideTheSetupFileAreNotLoaded) {
+  project_.engine_arguments = "/Sleep=3000";
   const fs::path setup = Build();
-  const char* names[] = {"version.dll", "USP10.dll",    "MSLS31.dll",  "RICHED32.DLL", "WinINet.dll",
-                         "PSAPI.dll",   "SHFolder.dll", "uxtheme.dll", "comctl32.dll"};
+  const char* names[] = {"version.dll",   "USP10.dll",    "MSLS31.dll",  "RICHED32.DLL", "WinINet.dll",
+                         "PSAPI.dll",     "SHFolder.dll", "uxtheme.dll", "comctl32.dll", "dwmapi.dll",
+                         "cryptbase.dll", "cryptsp.dll",  "sechost.dll", "imm32.dll",    "userenv.dll",
+                         "propsys.dll",   "profapi.dll",  "apphelp.dll"};
   for (const char* name : names) fs::copy_file(BinDir() + "\\planted_library.dll", root_ / name);
-  EXPECT_EQ(Run(setup, "/hide"), 0);
-  EXPECT_FALSE(Reported("line").empty());
+  Program program(setup.string(), "/hide");
+  ASSERT_TRUE(WaitFor([&] { return !Reported("line").empty(); }, 30000));
+  std::vector<std::string> from_folder;
+  const KernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, program.Id()));
+  MODULEENTRY32 module{};
+  module.dwSize = sizeof module;
+  for (BOOL more = ::Module32First(snapshot.Get(), &module); more;
+       more = ::Module32Next(snapshot.Get(), &module))
+    if (SameTextNoCase(fs::path(module.szExePath).parent_path().string(), root_.string()))
+      from_folder.push_back(UpperCaseAscii(module.szModule));
+  EXPECT_EQ(program.Wait(), 0);
   for (const char* name : names) EXPECT_FALSE(fs::exists(root_ / (std::string(name) + ".loaded"))) << name;
+  EXPECT_FALSE(from_folder.empty()) << "the setup file itself";
+  for (const std::string& name : from_folder)
+    EXPECT_TRUE(name == "SETUP.EXE" || name == "SECHOST.DLL" || name == "VERSION.DLL" ||
+                name == "IMM32.DLL" || name == "UXTHEME.DLL")
+        << name;
 }
 
 }  // namespace

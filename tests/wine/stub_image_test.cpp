@@ -10,6 +10,7 @@
 #include "package/checksum.h"
 #include "package/file_info.h"
 #include "package/file_source_win32.h"
+#include "package/run_context.h"
 #include "package_writer.h"
 #include "wine_paths.h"
 
@@ -83,9 +84,10 @@ TEST(StubImage, ManifestIconAndVersion) {
 
 TEST(StubImage, RunsAloneAndAsASetupFile) {
   {
-    // Without a package the program is a damaged setup file: it says so.
+    // Without a package the program is a damaged setup file: it says so,
+    // and its exit code says it failed.
     fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
-    EXPECT_EQ(RunAndWait(StubPath()), 0u);
+    EXPECT_EQ(RunAndWait(StubPath()), kFailedExitCode);
     ASSERT_EQ(answerer.Texts().size(), 1u);
     EXPECT_NE(answerer.Texts()[0].find("Bad CRC!"), std::string::npos) << answerer.Texts()[0];
   }
@@ -120,6 +122,12 @@ TEST(StubImage, RunsAloneAndAsASetupFile) {
   EXPECT_EQ(info.RequiredSpace("C:\\"), info.RequiredSpaceForClusterSize(4096));
   EXPECT_EQ(info.RequiredSpace("\\\\server\\share"), info.RequiredSpaceForClusterSize(0));
 
-  EXPECT_EQ(RunAndWait(request.output_path), 0u);
+  // The "engine" of this package is no program: the run tells why nothing
+  // was installed and says it failed.
+  fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
+  EXPECT_EQ(RunAndWait(request.output_path), kFailedExitCode);
+  ASSERT_EQ(answerer.Texts().size(), 1u);
+  EXPECT_NE(answerer.Texts()[0].find("Unable to start the setup engine!"), std::string::npos)
+      << answerer.Texts()[0];
   fs::remove_all(dir);
 }

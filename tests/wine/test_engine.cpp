@@ -1,7 +1,7 @@
 // A setup engine for the setup-run tests, carried in the test packages as
 // Engine.exe. It appends a report of its start to the file named by the
 // environment variable DUNVEX_ENGINE_REPORT: its command line, its show
-// state and the files beside it. Its own switches (given by the package's
+// state and the files beside it (names in UTF-8). Its own switches (given by the package's
 // engine entry or the stub's command line):
 //   /ExitCode=N     end with exit code N (default 0)
 //   /KeepAtom       leave the completion atom: the run did not complete
@@ -39,15 +39,22 @@ void Report(const std::string& text) {
   ::CloseHandle(file);
 }
 
-std::string FilesBeside(const std::string& own_path) {
-  const std::string folder = own_path.substr(0, own_path.find_last_of('\\'));
+// The names in UTF-8, read with the wide functions: a name arrives as it was
+// meant or not at all, whatever the system's ANSI code page.
+std::string FilesBeside() {
+  wchar_t own[MAX_PATH + 1] = {};
+  const std::wstring path(own, ::GetModuleFileNameW(nullptr, own, MAX_PATH));
+  const std::wstring pattern = path.substr(0, path.find_last_of(L'\\')) + L"\\*";
   std::vector<std::string> names;
-  WIN32_FIND_DATAA found{};
-  HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+  WIN32_FIND_DATAW found{};
+  HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-    } while (::FindNextFileA(search, &found));
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      char name[MAX_PATH * 4] = {};
+      ::WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, name, sizeof name, nullptr, nullptr);
+      names.push_back(name);
+    } while (::FindNextFileW(search, &found));
     ::FindClose(search);
   }
   std::sort(names.begin(), names.end());
@@ -111,8 +118,8 @@ int main() {
 
   STARTUPINFOA startup{};
   ::GetStartupInfoA(&startup);
-  Report("line=" + line + "\nshow=" + std::to_string(startup.wShowWindow) +
-         "\nfiles=" + FilesBeside(own_path) + "\n");
+  Report("line=" + line + "\nshow=" + std::to_string(startup.wShowWindow) + "\nfiles=" + FilesBeside() +
+         "\n");
 
   if (const int64_t dialog = SwitchInt64(tail, "/Dialog=", 0); dialog > 0) {
     // The dialog lives in a process of its own that outlasts this one, as a

@@ -82,7 +82,11 @@ bool Collector::Add(const fs::directory_entry& entry) {
     return Fail("the file name " + Quoted(shown) + " cannot be written in code page " +
                 std::to_string(project_.code_page) + " (" + CodePageHint() + "; " + KnownCodePagesText() +
                 ")");
-  if (!IsPlainFileName(*name)) return Fail("not a plain file name for Windows: " + shown);
+  // Checked in UTF-16 as well: a device name with a superscript digit
+  // ("COM¹") is one in every code page.
+  const auto utf16 = Utf8ToUtf16(shown);
+  if (!IsPlainFileName(*name) || !utf16 || !IsPlainFileName(std::u16string_view(*utf16)))
+    return Fail("not a plain file name for Windows: " + shown);
   // Windows takes names that differ only in case for the same file: the
   // stub would append the second to the first.
   const auto [other, added] = upper_names_.emplace(UpperCaseAscii(*name), shown);
