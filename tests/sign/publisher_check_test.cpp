@@ -38,6 +38,10 @@ class PublisherCheckTest : public ::testing::Test {
     altered.seekp(100);
     altered.put('\x5A');
   }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
   void SetUp() override {
     if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
   }
