@@ -9,56 +9,33 @@
 #include <vector>
 
 #include "box_driver.h"
-#include "package_writer.h"
 #include "test_signing.h"
 #include "util/files.h"
 #include "web_fixture.h"
+#include "web_setups.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using web::ReadAll;
 
 constexpr char kSetupName[] = "Full.exe";
 constexpr char kToken[] = "token of the product";
 
-class WebSignature : public ::testing::Test {
+class WebSignature : public web::SetupFolders {
  protected:
   void SetUp() override {
     if (const std::string reason = fixture::SigningSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
-    name_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     // Under Z:, where the signing script finds the files.
-    root_ = fixture::SigningState() / "work" / ("web-" + name_);
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "files");
-    served_ = web::DocumentRoot() / ("signed-" + name_);
-    fs::remove_all(served_);
-    fs::create_directories(served_);
-    fs::copy_file(fixture::BuildDir() + "\\bin\\test_engine\\Engine.exe", root_ / "files" / "Engine.exe");
-    report_ = root_ / "engine-report.txt";
-    ::SetEnvironmentVariableA("DUNVEX_ENGINE_REPORT", report_.string().c_str());
+    MakeFolders(fixture::SigningState() / "work" / ("web-" + name), web::DocumentRoot() / ("signed-" + name));
     fs::remove(Downloaded());
-  }
-  void TearDown() override {
-    ::SetEnvironmentVariableA("DUNVEX_ENGINE_REPORT", nullptr);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-    fs::remove_all(served_, ignored);
   }
 
   static fs::path Downloaded() { return fs::path(TempDir(true)) / kSetupName; }
 
   fs::path Build(const pack::Project& project, const fs::path& output) {
     fs::create_directories(output.parent_path());
-    pack::BuildRequest request;
-    request.stub_path = fixture::BuildDir() + "\\bin\\DunvexStub.exe";
-    request.files_folder = (root_ / "files").string();
-    request.output_path = output.string();
-    request.project = project;
-    pack::BuildResult result;
-    std::string error;
-    EXPECT_TRUE(pack::BuildPackage(request, result, error)) << error;
-    return output;
+    return web::BuildSetup(project, root_ / "files", output);
   }
   // `signer`: empty for an unsigned file, "a-altered" for one signed by A
   // and changed afterwards in a byte the package checksum leaves out.
@@ -98,14 +75,6 @@ class WebSignature : public ::testing::Test {
     stub.always_download = always_download ? "1" : "0";
     return Sign(Build(stub, root_ / "built" / "WebSetup.exe"), signer, root_ / "stub" / "WebSetup.exe");
   }
-  std::string EngineOrigin() const {
-    const std::string report = ReadAll(report_);
-    const size_t at = report.find("/From=");
-    return at == std::string::npos ? "" : report.substr(at + 6, report.find_first_of(" \n", at) - at - 6);
-  }
-
-  std::string name_;
-  fs::path root_, served_, report_;
 };
 
 struct Case {

@@ -136,6 +136,31 @@ bool SameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
+// The first element inside `outer` when it has `tag`.
+std::optional<DerElement> First(const std::optional<DerElement>& outer, uint8_t tag) {
+  return outer ? DerReader(outer->content).Next(tag) : std::nullopt;
+}
+
+// What names a certificate: its issuer and serial number, as a signer names
+// its own, and its subject.
+struct CertificateNames {
+  std::optional<DerElement> issuer, serial, subject;
+};
+
+// TBSCertificate { [0] version, serial, algorithm, issuer, validity,
+// subject, ... } inside Certificate { TBSCertificate, ... }.
+CertificateNames NamesOf(const DerElement& certificate) {
+  DerReader fields(First(certificate, der_tag::kSequence).value_or(DerElement{}).content);
+  CertificateNames names;
+  fields.Next(der_tag::Context(0));
+  names.serial = fields.Next(der_tag::kInteger);
+  if (!fields.Next(der_tag::kSequence)) return {};
+  names.issuer = fields.Next(der_tag::kSequence);
+  if (!fields.Next(der_tag::kSequence)) return {};
+  names.subject = fields.Next(der_tag::kSequence);
+  return names;
+}
+
 }  // namespace
 
 bool ReadSignerNames(std::span<const uint8_t> signed_data, SignerNames& names, std::string& error) {
@@ -147,56 +172,38 @@ bool ReadSignerNames(std::span<const uint8_t> signed_data, SignerNames& names, s
   const std::optional<DerElement> type = info.Next(der_tag::kObjectId);
   if (!type || ObjectIdText(type->content) != kSignedDataOid)
     return Fail(error, "it is no PKCS#7 SignedData");
-  const std::optional<DerElement> explicit_content = info.Next(der_tag::Context(0));
-  if (!explicit_content) return Fail(error, "its SignedData is missing");
-  DerReader wrapper(explicit_content->content);
-  const std::optional<DerElement> signed_data_element = wrapper.Next(der_tag::kSequence);
-  if (!signed_data_element) return Fail(error, "its SignedData is damaged");
+  const std::optional<DerElement> body = First(info.Next(der_tag::Context(0)), der_tag::kSequence);
   // SignedData { version, digest algorithms, content, [0] certificates,
   // [1] CRLs, signer infos }.
-  DerReader fields(signed_data_element->content);
-  if (!fields.Next(der_tag::kInteger) || !fields.Next(der_tag::kSet) || !fields.Next(der_tag::kSequence))
+  DerReader fields(body.value_or(DerElement{}).content);
+  if (!body || !fields.Next(der_tag::kInteger) || !fields.Next(der_tag::kSet) ||
+      !fields.Next(der_tag::kSequence))
     return Fail(error, "its SignedData is damaged");
   const std::optional<DerElement> certificates = fields.Next(der_tag::Context(0));
   fields.Next(der_tag::Context(1));
-  const std::optional<DerElement> signer_infos = fields.Next(der_tag::kSet);
-  if (!signer_infos) return Fail(error, "it has no signer");
-  // The first signer, named by its certificate's issuer and serial number.
-  DerReader signers(signer_infos->content);
-  const std::optional<DerElement> signer = signers.Next(der_tag::kSequence);
+  // The first signer { version, { issuer, serial number }, ... }.
+  const std::optional<DerElement> signer = First(fields.Next(der_tag::kSet), der_tag::kSequence);
   if (!signer) return Fail(error, "it has no signer");
   DerReader signer_fields(signer->content);
-  const std::optional<DerElement> version = signer_fields.Next(der_tag::kInteger);
-  const std::optional<DerElement> issuer_and_serial = signer_fields.Next(der_tag::kSequence);
-  if (!version || !issuer_and_serial)
-    return Fail(error, "its signer is not named by issuer and serial number");
-  DerReader wanted(issuer_and_serial->content);
+  const std::optional<DerElement> issuer_and_serial =
+      signer_fields.Next(der_tag::kInteger) ? signer_fields.Next(der_tag::kSequence) : std::nullopt;
+  DerReader wanted(issuer_and_serial.value_or(DerElement{}).content);
   const std::optional<DerElement> wanted_issuer = wanted.Next(der_tag::kSequence);
   const std::optional<DerElement> wanted_serial = wanted.Next(der_tag::kInteger);
-  if (!wanted_issuer || !wanted_serial) return Fail(error, "its signer's name is damaged");
+  if (!wanted_issuer || !wanted_serial)
+    return Fail(error, "its signer is not named by issuer and serial number");
   if (!certificates) return Fail(error, "it carries no certificates");
   DerReader list(certificates->content);
   while (!list.AtEnd()) {
     const std::optional<DerElement> certificate = list.Next(der_tag::kSequence);
-    if (!certificate) return Fail(error, "a certificate is damaged");
-    DerReader parts(certificate->content);
-    const std::optional<DerElement> tbs = parts.Next(der_tag::kSequence);
-    if (!tbs) return Fail(error, "a certificate is damaged");
-    // TBSCertificate { [0] version, serial, algorithm, issuer, validity,
-    // subject, ... }.
-    DerReader tbs_fields(tbs->content);
-    tbs_fields.Next(der_tag::Context(0));
-    const std::optional<DerElement> serial = tbs_fields.Next(der_tag::kInteger);
-    const bool algorithm = tbs_fields.Next(der_tag::kSequence).has_value();
-    const std::optional<DerElement> issuer = tbs_fields.Next(der_tag::kSequence);
-    const bool validity = tbs_fields.Next(der_tag::kSequence).has_value();
-    const std::optional<DerElement> subject = tbs_fields.Next(der_tag::kSequence);
-    if (!serial || !algorithm || !issuer || !validity || !subject)
+    const CertificateNames candidate = certificate ? NamesOf(*certificate) : CertificateNames{};
+    if (!candidate.serial || !candidate.issuer || !candidate.subject)
       return Fail(error, "a certificate is damaged");
-    if (!SameBytes(serial->whole, wanted_serial->whole) || !SameBytes(issuer->whole, wanted_issuer->whole))
+    if (!SameBytes(candidate.serial->whole, wanted_serial->whole) ||
+        !SameBytes(candidate.issuer->whole, wanted_issuer->whole))
       continue;
-    const std::optional<std::string> subject_text = NameText(*subject);
-    const std::optional<std::string> issuer_text = NameText(*issuer);
+    const std::optional<std::string> subject_text = NameText(*candidate.subject);
+    const std::optional<std::string> issuer_text = NameText(*candidate.issuer);
     if (!subject_text || !issuer_text) return Fail(error, "the signer's certificate has a damaged name");
     names.subject = *subject_text;
     names.issuer = *issuer_text;
