@@ -27,7 +27,7 @@ class PublisherCheckTest : public ::testing::Test {
     fs::create_directories(folder_);
     const fs::path stub = fixture::BuildDir() + "\\bin\\DunvexStub.exe";
     fs::copy_file(stub, Path("unsigned"));
-    for (const char* signer : {"a", "a-renewed", "b", "a-expired", "a-forged"}) {
+    for (const char* signer : {"a", "a-renewed", "b", "a-expired", "a-tls", "a-forged"}) {
       std::string error;
       if (!fixture::SignFile(signer, stub, Path(signer), error)) skip_reason_ = "cannot sign: " + error;
     }
@@ -61,8 +61,10 @@ TEST_F(PublisherCheckTest, TheSystemJudgesTheSignatures) {
       {"b", SignatureState::kValid, ""},
       {"unsigned", SignatureState::kUnsigned, ""},
       {"a-altered", SignatureState::kInvalid, "changed after it was signed"},
+      // Wine's WinVerifyTrust accepts these three; the signer's chain,
+      // judged again, refuses them.
       {"a-expired", SignatureState::kInvalid, "not valid when the file was signed"},
-      // Accepted by Wine's WinVerifyTrust; the chain check refuses it.
+      {"a-tls", SignatureState::kInvalid, "not meant for code signing"},
       {"a-forged", SignatureState::kInvalid, "its certificate"},
   };
   for (const auto& c : cases) {
@@ -95,6 +97,7 @@ TEST_F(PublisherCheckTest, OnlyTheSamePublishersFilesPass) {
       {"a", "unsigned", false, "It is not signed."},
       {"a", "a-altered", false, "the file was changed after it was signed"},
       {"a", "a-expired", false, "Its signature is not valid"},
+      {"a", "a-tls", false, "Its signature is not valid"},
       {"a", "a-forged", false, "Its signature is not valid"},
       {"a", "missing", false, "Its signature is not valid"},
       {"a-altered", "a", true, ""},  // an installed copy of a signed program

@@ -12,10 +12,13 @@
 #   test-pki.sh sign BUILD_DIR SIGNER IN OUT   writes OUT when done, OUT.failed on failure
 #
 # Signers: a (Example Publisher A), a-renewed (A's names, a new key), b
-# (Example Publisher B), a-expired (A's names, validity in the past),
-# a-forged (A's names and the CA's name as issuer, made by another key).
+# (Example Publisher B), a-expired (A's names, validity in the past), a-tls
+# (A's names on a certificate for TLS servers only), a-forged (A's names and
+# the CA's name as issuer, made by another key).
 set -u
 export PATH="/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:$PATH"
+
+signers="a a-renewed b a-expired a-tls a-forged"
 
 state_of() { echo "$1/sign-pki"; }
 # One CA file per build tree, so two trees do not take each other's CA away.
@@ -23,7 +26,9 @@ ca_link_of() { echo "/usr/local/share/ca-certificates/dunvex-test-signing-$(echo
 
 make_pki() {  # STATE
   local s="$1"
-  [ -f "$s/pki/ready" ] && return 0
+  local signer complete=yes
+  for signer in $signers; do [ -f "$s/pki/$signer.pem" ] || complete=no; done
+  [ "$complete" = yes ] && return 0
   rm -rf "$s/pki" && mkdir -p "$s/pki/db" "$s/forger" && cd "$s/pki" || return 1
   cat >openssl.cnf <<CNF
 [req]
@@ -55,6 +60,10 @@ keyUsage = critical,digitalSignature
 extendedKeyUsage = codeSigning
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
+[tls_server]
+basicConstraints = critical,CA:false
+keyUsage = critical,digitalSignature
+extendedKeyUsage = serverAuth
 CNF
   : >db/index.txt && echo 1000 >db/serial
   local name_a="/C=DE/O=Example Publisher A/CN=Example Publisher A"
@@ -73,12 +82,12 @@ CNF
   issue a "$name_a" ca.pem ca.key &&
     issue a-renewed "$name_a" ca.pem ca.key &&
     issue b "$name_b" ca.pem ca.key &&
-    issue a-expired "$name_a" ca.pem ca.key -startdate 20200101000000Z -enddate 20210101000000Z || return 1
+    issue a-expired "$name_a" ca.pem ca.key -startdate 20200101000000Z -enddate 20210101000000Z &&
+    issue a-tls "$name_a" ca.pem ca.key -extensions tls_server || return 1
   # A forger's CA that bears the test CA's name, never trusted.
   openssl req -x509 -newkey rsa:2048 -nodes -keyout "$s/forger/ca.key" -out "$s/forger/ca.pem" -days 30 \
     -subj "$ca_name" -config openssl.cnf -extensions ca_ext &&
-    issue a-forged "$name_a" "$s/forger/ca.pem" "$s/forger/ca.key" || return 1
-  touch ready
+    issue a-forged "$name_a" "$s/forger/ca.pem" "$s/forger/ca.key"
 }
 
 case "${1:-}" in
