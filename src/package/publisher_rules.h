@@ -1,8 +1,8 @@
 // Whether a setup file the program fetched comes from the program's own
 // publisher: the decision over small values describing Authenticode
 // signatures, and the texts that explain it. Pure, so the host build tests
-// the rule; publisher_check.h fills the values with the system's trust
-// functions.
+// the rule; signature_win32.h fills the values with the system's trust
+// functions and publisher_check.h puts the two together.
 #pragma once
 
 #include <string>
