@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "util/narrow.h"
+
 namespace {
 
 using package::CertificateTable;
@@ -36,15 +38,16 @@ std::vector<uint8_t> Image(const std::vector<uint8_t>& records, bool plus = fals
   Put32(image, kOptional + (plus ? 108 : 92), 16);
   const size_t entry = kOptional + (plus ? 112 : 96) + 4 * 8;
   Put32(image, entry, records.empty() ? 0 : 1024);
-  Put32(image, entry + 4, static_cast<uint32_t>(records.size()));
-  image.insert(image.end(), records.begin(), records.end());
+  Put32(image, entry + 4, Narrow<uint32_t>(records.size()));
+  image.resize(image.size() + records.size());
+  std::copy(records.begin(), records.end(), image.end() - static_cast<std::ptrdiff_t>(records.size()));
   return image;
 }
 
 // One WIN_CERTIFICATE record: length, revision, type, data, padding to 8.
 std::vector<uint8_t> Record(uint16_t type, const std::string& data, uint16_t revision = 0x0200) {
   std::vector<uint8_t> record(8 + data.size());
-  StoreLE32(record.data(), static_cast<uint32_t>(record.size()));
+  StoreLE32(record.data(), Narrow<uint32_t>(record.size()));
   Put16(record, 4, revision);
   Put16(record, 6, type);
   std::copy(data.begin(), data.end(), record.begin() + 8);
