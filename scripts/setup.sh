@@ -11,8 +11,9 @@ packages=(
   # Marlett and the other fonts Wine draws window frames with (without it the
   # close button shows an "r").
   fonts-wine
-  # Signing setup files (the builder's tests sign one).
-  osslsigncode openssl
+  # Signing setup files (the builder's and the signature tests sign them; the
+  # signature tests trust their test CA through update-ca-certificates).
+  osslsigncode openssl ca-certificates
   nginx-light
   googletest
   clang libclang-rt-14-dev

@@ -5,6 +5,7 @@
 #include "net/error_page.h"
 #include "net/inet_http.h"
 #include "package/file_info.h"
+#include "package/publisher_check.h"
 #include "package/setup_run.h"
 #include "package/web_setup_rules.h"
 #include "ui/main_window.h"
@@ -101,6 +102,10 @@ void WebDownloadAndRun(RunContext& run, const std::string& temp_folder, const st
     if (!TokensMatch(fetched.WebToken(false), own.WebToken(false)))
       outcome = Outcome::Failed(ErrorPageMessage(target, "", url, kWrongFileText));
   }
+  // A signed web stub runs only its publisher's setups. A refused download
+  // is deleted below; a file found beside the stub is the user's and stays.
+  if (outcome.done())
+    outcome = CheckPublisher(run.own_path, target, own.LangString("WrongPublisher", kWrongPublisherText));
   if (outcome.done()) RunSetup(run, temp_folder, target, "", run.command_tail, !hidden);
   if (downloaded) ::DeleteFileA(target.c_str());
   // The setup run records and tells its own ending; the rest ends here.

@@ -10,10 +10,10 @@
 #include "box_driver.h"
 #include "package/package_format.h"
 #include "package/run_context.h"
-#include "package_writer.h"
 #include "util/files.h"
 #include "util/narrow.h"
 #include "web_fixture.h"
+#include "web_setups.h"
 
 namespace {
 
@@ -22,21 +22,13 @@ using web::ReadAll;
 
 constexpr char kSetupName[] = "Full.exe";
 
-class WebSetup : public ::testing::Test {
+class WebSetup : public web::SetupFolders {
  protected:
   void SetUp() override {
-    name_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    root_ = fs::temp_directory_path() / ("dunvex-web-" + name_);
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "files");
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    MakeFolders(fs::temp_directory_path() / ("dunvex-web-" + name), web::DocumentRoot() / name);
     fs::create_directories(root_ / "stub");
-    served_ = web::DocumentRoot() / name_;
-    fs::remove_all(served_);
-    fs::create_directories(served_);
-    fs::copy_file(fixture::BuildDir() + "\\bin\\test_engine\\Engine.exe", root_ / "files" / "Engine.exe");
     web::WriteAll(root_ / "files" / "app.txt", "the application");
-    report_ = root_ / "engine-report.txt";
-    ::SetEnvironmentVariableA("DUNVEX_ENGINE_REPORT", report_.string().c_str());
     fs::remove(Downloaded());
 
     stub_.web_setup = true;
@@ -45,12 +37,6 @@ class WebSetup : public ::testing::Test {
     stub_.web_setup_file_name = kSetupName;
     stub_.web_token = "token of the product";
     stub_.web_setup_size = "52428800";
-  }
-  void TearDown() override {
-    ::SetEnvironmentVariableA("DUNVEX_ENGINE_REPORT", nullptr);
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-    fs::remove_all(served_, ignored);
   }
 
   static fs::path Downloaded() { return fs::path(TempDir(true)) / kSetupName; }
@@ -68,31 +54,15 @@ class WebSetup : public ::testing::Test {
   }
   fs::path BuildStub() { return Build(stub_, root_ / "stub" / "WebSetup.exe"); }
   fs::path Build(const pack::Project& project, const fs::path& output) {
-    pack::BuildRequest request;
-    request.stub_path = fixture::BuildDir() + "\\bin\\DunvexStub.exe";
-    request.files_folder = (root_ / "files").string();
-    request.output_path = output.string();
-    request.project = project;
-    pack::BuildResult result;
-    std::string error;
-    EXPECT_TRUE(pack::BuildPackage(request, result, error)) << error;
-    return output;
+    return web::BuildSetup(project, root_ / "files", output);
   }
   long Run(const fs::path& setup, const std::string& arguments = "") {
     web::Program program(setup.string(), arguments);
     EXPECT_TRUE(program.Started()) << setup;
     return program.Wait();
   }
-  // The origin the engine that ran was built with; empty when none ran.
-  std::string EngineOrigin() const {
-    const std::string report = ReadAll(report_);
-    const size_t at = report.find("/From=");
-    return at == std::string::npos ? "" : report.substr(at + 6, report.find_first_of(" \n", at) - at - 6);
-  }
   size_t Requests() const { return web::CountOf(web::AccessLog(), "GET /" + name_ + "/"); }
 
-  std::string name_;
-  fs::path root_, served_, report_;
   pack::Project stub_;
 };
 

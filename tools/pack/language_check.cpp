@@ -35,9 +35,11 @@ const std::vector<std::string>& SelectableLanguageNames() {
 bool IsSelectableLanguageName(std::string_view name) { return Contains(SelectableLanguageNames(), name); }
 
 const std::vector<std::string>& LanguageKeys() {
-  static const std::vector<std::string> keys = {
-      "s0",  "s1",  "s2",        "s3",      "s4",    "s5",      "s6",      "s7",       "s8",      "s10",
-      "s11", "s12", "Attention", "Confirm", "Error", "BtnText", "Charset", "FontName", "FontSize"};
+  static const std::vector<std::string> keys = {"s0",        "s1",       "s2",       "s3",
+                                                "s4",        "s5",       "s6",       "s7",
+                                                "s8",        "s10",      "s11",      "s12",
+                                                "Attention", "Confirm",  "Error",    "BtnText",
+                                                "Charset",   "FontName", "FontSize", "WrongPublisher"};
   return keys;
 }
 

@@ -16,6 +16,7 @@
 #include "package/checksum.h"
 #include "package/file_info.h"
 #include "package_writer.h"
+#include "signature_info.h"
 #include "util/delimited_list.h"
 #include "util/scrambled.h"
 #include "util/string_ops.h"
@@ -142,6 +143,7 @@ int PrintPackageInfo(const std::string& path, std::ostream& out) {
   out << "stub image: " << (package::IsStubImage(*first) ? "yes" : "no") << ", package end: " << end_offset;
   if (end_offset > 0 && end_offset < file_size) out << " (" << file_size - end_offset << " bytes after it)";
   out << "\n";
+  out << "signature: " << SignatureSummary(*first) << "\n";
   if (end_offset > file_size) {
     out << "DAMAGED: the file is cut short: the package ends at " << end_offset << " bytes, the file has "
         << file_size << " (" << end_offset - file_size << " missing)\n";
