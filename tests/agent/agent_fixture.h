@@ -127,11 +127,15 @@ class AgentInstallation : public ::testing::Test {
     project_.info_file_name = kInfoName;
     project_.agent_exe_name = kAgentName;
     project_.product_token = kToken;
+    StopStrayCopies();
     ClearTestMode();
   }
-  void TearDown() override {
-    // A copy left running by a failing test is stopped before its folder goes.
-    if (HWND window = AgentWindow()) {
+  // A copy left running by a failing test, here or in an earlier program of
+  // the suite, would answer for this test's agent: it is stopped first.
+  static void StopStrayCopies() {
+    for (int i = 0; i < 10; ++i) {
+      const HWND window = AgentWindow();
+      if (window == nullptr) return;
       DWORD process_id = 0;
       ::GetWindowThreadProcessId(window, &process_id);
       if (HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, process_id)) {
@@ -140,6 +144,9 @@ class AgentInstallation : public ::testing::Test {
         ::CloseHandle(process);
       }
     }
+  }
+  void TearDown() override {
+    StopStrayCopies();
     // So is a plain agent that waits to start a renewed copy.
     while (TerminateProcessByPath(Agent().string())) ::Sleep(100);
     ClearTestMode();

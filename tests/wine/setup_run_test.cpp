@@ -15,6 +15,7 @@
 #include <regex>
 #include <thread>
 
+#include "agent/process_analyser.h"
 #include "box_driver.h"
 #include "package/engine_command.h"
 #include "package/package_format.h"
@@ -58,6 +59,9 @@ class SetupRun : public ::testing::Test {
   }
   void TearDown() override {
     ::SetEnvironmentVariableA("DUNVEX_ENGINE_REPORT", nullptr);
+    // An agent copy a failing test left running must not outlive the test:
+    // later programs of the suite would take it for their own.
+    while (TerminateProcessByPath((root_ / "X_AppAgent.exe").string())) ::Sleep(100);
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -469,7 +473,7 @@ TEST_F(SetupRun, DiskSpanRelaunchRunsFromATemporaryCopyThatRemovesItself) {
 // The plain agent starts its "X_" copy beside itself and ends; the copy
 // runs its window (with no update cycle yet it ends on the first tick) and
 // deletes itself. The agent log tells the steps.
-TEST_F(SetupRun, PlainAgentStartsItsCopyWhichRemovesItself) {
+TEST_F(SetupRun, PlainAgentStartsItsCopyWhichASecondStartRemoves) {
   project_.agent_mode = true;
   project_.has_agent_list = true;
   project_.agent_exe_name = "AppAgent.exe";
@@ -478,6 +482,8 @@ TEST_F(SetupRun, PlainAgentStartsItsCopyWhichRemovesItself) {
   const fs::path copy = root_ / "X_AppAgent.exe";
   EXPECT_EQ(Run(agent, "/WAIT=0"), 0);
   EXPECT_TRUE(fs::exists(copy));
+  // The copy keeps running until a second start stops it.
+  EXPECT_EQ(Run(agent, "/STOP=0"), 0);
   EXPECT_TRUE(WaitFor([&] { return !fs::exists(copy); }, 60000));
   EXPECT_FALSE(fs::exists(report_)) << "an agent runs no setup";
   const std::string log = ReadAll(root_ / "AppAgent.log") + ReadAll(root_ / "X_AppAgent.log");
