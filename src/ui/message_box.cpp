@@ -278,14 +278,25 @@ int ShowMessageBox(HWND parent, const std::string& text, const std::string& titl
   CreateButtons(style, captions);
 
   g_box.done = false;
+  // A quit message does not end the box; the box ends only by closing. The
+  // request is kept and goes back into the queue once the box is gone, so
+  // that the program's own loop still ends.
+  bool quit_requested = false;
+  WPARAM quit_code = 0;
   while (!g_box.done) {
     MSG msg{};
-    // A quit message does not end the box; the box ends only by closing.
-    ::GetMessageA(&msg, nullptr, 0, 0);
+    const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      quit_requested = true;
+      quit_code = msg.wParam;
+      continue;
+    }
+    if (got == -1) break;
     if (FilterKey(msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageA(&msg);
   }
+  if (quit_requested) ::PostQuitMessage(static_cast<int>(quit_code));
   ::UnregisterClassA(kBoxClass, instance);
   const int result = g_box.result;
   g_box = BoxState{};

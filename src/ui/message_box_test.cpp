@@ -85,7 +85,7 @@ TEST(MessageBoxTest, KeysWithoutMeaningLeaveTheBoxOpen) {
       {"Esc", Keys({VK_ESCAPE})},
       {"a letter no caption has", Keys({'Z'})},
       {"Alt with a character no caption has", AltChar('z')},
-      {"a quit message", {[](HWND) { ::PostQuitMessage(0); }}},
+      {"a quit message", {[](HWND) { ::PostQuitMessage(6); }}},
   };
   for (const auto& c : cases) {
     bool open_after = false;
@@ -97,6 +97,10 @@ TEST(MessageBoxTest, KeysWithoutMeaningLeaveTheBoxOpen) {
     EXPECT_TRUE(open_after) << c.name;
     EXPECT_EQ(outcome.result, 0) << c.name;
   }
+  // The quit request outlives the box, for the program's own loop.
+  MSG quit{};
+  ASSERT_TRUE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 6u);
 }
 
 TEST(MessageBoxTest, FocusStepMakesTheFocusedButtonTheDefault) {
