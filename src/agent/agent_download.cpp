@@ -8,6 +8,7 @@
 #include "net/error_page.h"
 #include "net/inet_http.h"
 #include "package/file_info.h"
+#include "package/publisher_check.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "util/agent_log.h"
@@ -129,6 +130,16 @@ AgentDownload DownloadFileAU(Agent& agent, const std::string& source_in, const s
       ::DeleteFileA(result.target.c_str());
       WriteAgentLog("ERROR: " + message);
       MsgError(0, message, settings.ErrorTitle(), settings.BtnText(), settings.CharSet());
+    } else if (kind == DownloadKind::kUpdate) {
+      // A signed agent runs only update files its own publisher signed.
+      const Outcome checked = CheckPublisher(agent.OwnPath(), result.target,
+                                             agent.Own().LangString("WrongPublisher", kWrongPublisherText));
+      if (!checked.done()) {
+        result.ok = false;
+        ::DeleteFileA(result.target.c_str());
+        WriteAgentLog("ERROR: " + checked.text());
+        MsgError(0, checked.text(), settings.ErrorTitle(), settings.BtnText(), settings.CharSet());
+      }
     }
   } else if (path.size() > 2 && confirm) {
     std::string message;

@@ -3,10 +3,12 @@
 // messages run between blocks and after every chunk.
 #include "package/extraction.h"
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <vector>
 
+#include "package/agent_copy.h"
 #include "package/block_stream.h"
 #include "package/block_walk.h"
 #include "package/checksum.h"
@@ -157,12 +159,12 @@ void Extraction::WriteAgentCopy(ByteSource& part) {
   if (name.empty() || entries_start_ == 0 || !IsPlainFileName(name)) return;
   const std::string& path = request_.part1_path;
   if (!EndsWith(".exe", path) && !EndsWith(".exe.001", path)) return;
-  // The stub image and the header lists, with the low dword of the package
-  // end offset cleared so that the copy's trailer is found at its end.
+  // The stub image and the header lists, with an agent trailer of their own.
   Trailer record = ReadTrailer(part);
   record.agent_mode = 1;
   record.trailer_size = kTrailerSize;
   const TrailerBytes trailer = SerializeTrailer(record);
+  const AgentCopyLayout layout = PlanAgentCopy(part, entries_start_);
   const std::string target = request_.target_folder + "\\" + name;
   // The name comes from the agent list, which the system's code page reads.
   auto writer = host_.CreateEntryFile(request_.target_folder, name, 0);
@@ -171,12 +173,26 @@ void Extraction::WriteAgentCopy(ByteSource& part) {
   for (uint64_t done = 0; done < entries_start_;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), entries_start_ - done));
     if (part.ReadAt(done, buffer.data(), n) != n) return;
-    for (uint64_t i = kPackageEndLowOffset; i < kPackageEndLowOffset + 4; ++i)
-      if (i >= done && i < done + n) buffer[Narrow<size_t>(i - done)] = 0;
+    for (const HeaderPatch& patch : layout.patches)
+      for (uint64_t i = 0; i < patch.bytes.size(); ++i)
+        if (patch.offset + i >= done && patch.offset + i < done + n)
+          buffer[Narrow<size_t>(patch.offset + i - done)] = patch.bytes[Narrow<size_t>(i)];
     if (!writer->Append(buffer.data(), n)) return;
     done += n;
   }
-  if (writer->Append(trailer.data(), trailer.size()) && writer->Finish(host_.FileDate(path)))
+  if (!writer->Append(trailer.data(), trailer.size())) return;
+  if (layout.table_size > 0) {
+    // The setup's signature follows, 8-byte aligned as the table must be.
+    const std::array<uint8_t, 8> padding{};
+    if (!writer->Append(padding.data(), Narrow<size_t>(layout.table_offset - layout.package_end))) return;
+    for (uint64_t done = 0; done < layout.table_size;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), layout.table_size - done));
+      if (part.ReadAt(layout.table_source + done, buffer.data(), n) != n) return;
+      if (!writer->Append(buffer.data(), n)) return;
+      done += n;
+    }
+  }
+  if (writer->Finish(host_.FileDate(path)))
     host_.Trace(std::to_string(host_.ProcessId()) + " New AU-Agent: " + target);
 }
 

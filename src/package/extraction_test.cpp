@@ -9,6 +9,7 @@
 
 #include "memory_extraction_host.h"
 #include "package/checksum.h"
+#include "package/pe_certificate.h"
 #include "package_fixture.h"
 #include "package_writer.h"
 #include "util/narrow.h"
@@ -339,6 +340,67 @@ TEST(Extraction, AgentCopyIsTheStubWithListsAndAnAgentTrailer) {
     EXPECT_EQ(t, expected);
     EXPECT_EQ(host.dates[c.written_as], 0x12345678u);
     EXPECT_EQ(host.Count(std::string("trace: 7 New AU-Agent: ") + c.written_as), 1);
+  }
+}
+
+// A signed setup: its head is a PE32 header whose security entry names the
+// certificate table that signing appended after the package.
+TEST(Extraction, AgentCopyOfASignedSetupCarriesTheSignature) {
+  HandMadePackage package;
+  package.Record().create_agent = 1;
+  Bytes file = package.Stored("|a.txt|0|", "abc").Finish();
+  const size_t entries_start = 1024 + 2 * 10;
+  const uint32_t optional_header = 256 + 24;
+  StoreLE32(&file[0x3C], 256);
+  file[256 + 20] = 224;  // the optional header's size
+  file[optional_header] = 0x0B;
+  file[optional_header + 1] = 0x01;
+  file[optional_header + 92] = 16;  // data directory entries
+  const uint32_t entry = optional_header + 96 + 8 * 4;
+  const size_t package_end = file.size();
+  struct Case {
+    const char* name;
+    size_t padding;  // between the package and the table
+    bool carried;
+  } cases[] = {
+      {"table right after the package", 0, true},
+      {"table further on", 13, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes signed_file(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(package_end));
+    signed_file.resize(signed_file.size() + c.padding, 0);
+    const uint32_t table_at = Narrow<uint32_t>(signed_file.size());
+    Bytes table;
+    fixture::AppendLE32(table, 8 + 21);
+    fixture::Append(table, std::string("\x00\x02\x02\x00", 4) + "twenty-one bytes here");
+    table.resize(32, 0);
+    fixture::Append(signed_file, std::string(table.begin(), table.end()));
+    StoreLE32(&signed_file[entry], table_at);
+    StoreLE32(&signed_file[entry + 4], 32);
+
+    fixture::MemoryExtractionHost host;
+    host.parts["D:\\setup.exe"] = signed_file;
+    auto request = Request();
+    request.agent_copy_name = "Agent.exe";
+    package::ExtractPackage(request, host);
+    ASSERT_TRUE(host.files.count("C:\\T\\Agent.exe"));
+    const std::string& text = host.files["C:\\T\\Agent.exe"];
+    const Bytes copy(text.begin(), text.end());
+    // The trailer where the end offset says, then the table, 8-byte aligned.
+    const uint64_t trailer_end = entries_start + 74;
+    MemoryByteSource source(copy);
+    EXPECT_EQ(package::PackageEndOffset(source), trailer_end);
+    const package::Trailer t = package::ReadTrailer(source);
+    EXPECT_EQ(t.agent_mode, 1);
+    EXPECT_TRUE(t.HasMagic());
+    const auto found = package::FindCertificateTable(source);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->offset, (trailer_end + 7) / 8 * 8);
+    EXPECT_EQ(found->size, 32u);
+    EXPECT_EQ(copy.size(), found->offset + 32);
+    EXPECT_EQ(package::ReadSignatureData(source, *found).size(), 21u);
+    EXPECT_TRUE(std::equal(table.begin(), table.end(), copy.end() - 32));
   }
 }
 

@@ -41,6 +41,7 @@ std::optional<CertificateTable> FindCertificateTable(ByteSource& file) {
   CertificateTable table;
   table.offset = LoadLE32(&head[entry]);
   table.size = LoadLE32(&head[entry + 4]);
+  table.entry_offset = static_cast<uint32_t>(entry);
   const uint64_t size = file.Size();
   if (table.offset == 0 || table.size < kRecordHeaderSize || table.offset > size ||
       table.size > size - table.offset)

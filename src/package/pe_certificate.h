@@ -16,6 +16,7 @@ namespace package {
 struct CertificateTable {
   uint64_t offset = 0;  // a file offset (this directory entry holds no RVA)
   uint32_t size = 0;
+  uint32_t entry_offset = 0;  // where the header names it: offset, then size
 };
 
 // Signatures larger than this are not read; real ones (a certificate chain

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "package/package_format.h"
+#include "package/pe_certificate.h"
 #include "util/string_ops.h"
 #include "util/text_format.h"
 
@@ -18,7 +19,12 @@ std::string MakeAgentCopy(std::string image) {
   const uint64_t stored_end = package::PackageEndOffset(bytes);
   if (stored_end > image.size()) return image;
   const size_t end = stored_end == 0 ? image.size() : static_cast<size_t>(stored_end);
-  if (end < image.size() && image.size() - end < kDroppedTailLimit) image.resize(end);
+  // A signature appended after the package stays: the installed agent then
+  // knows its publisher and demands the same of the update files it runs.
+  MemoryByteSource source(bytes);
+  const std::optional<package::CertificateTable> table = package::FindCertificateTable(source);
+  const bool signature_follows = table && table->offset >= end;
+  if (end < image.size() && image.size() - end < kDroppedTailLimit && !signature_follows) image.resize(end);
   if (end > kAgentModeFromEnd) image[end - kAgentModeFromEnd] = 1;
   return image;
 }

@@ -57,6 +57,27 @@ TEST(WebSetupRules, AgentModeIsSetAtThePackageEndWhateverFollows) {
   }
 }
 
+// A signed web stub: its header names the certificate table that signing
+// appended after the package.
+TEST(WebSetupRules, TheSignatureStaysWithTheAgentCopy) {
+  const uint32_t end = 4096;
+  std::string image = StubImage(end, 3000);
+  const auto store = [&image](size_t at, uint32_t value) {
+    for (size_t i = 0; i < 4; ++i) image[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  store(0x3C, 256);
+  image[256 + 20] = static_cast<char>(224);  // the optional header's size
+  image[256 + 24] = 0x0B;                    // PE32
+  image[256 + 25] = 0x01;
+  image[256 + 24 + 92] = 16;  // data directory entries
+  store(256 + 24 + 96 + 8 * 4, end);
+  store(256 + 24 + 96 + 8 * 4 + 4, 3000);
+  const std::string copy = MakeAgentCopy(image);
+  ASSERT_EQ(copy.size(), image.size());
+  EXPECT_EQ(AgentModeAt(copy, end), 1);
+  EXPECT_EQ(copy.substr(end), image.substr(end));
+}
+
 TEST(WebSetupRules, ImagesWithoutAUsablePackageEnd) {
   // Not a stub image: the file's end is the package end.
   EXPECT_EQ(MakeAgentCopy("abcdefgh"), std::string("abc\x01") + "efgh");

@@ -6,10 +6,14 @@
 // (answered with key presses on the real boxes) and restarts what it stopped.
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 #include "agent_fixture.h"
 #include "box_driver.h"
 #include "net/inet_http.h"
+#include "package/file_source_win32.h"
+#include "package/pe_certificate.h"
+#include "test_signing.h"
 
 namespace {
 
@@ -49,7 +53,9 @@ class AgentUpdate : public AgentInstallation {
   std::string Report() const { return ReadAll(report_); }
 
   // The new setup, served with its INFO file. `info` adds keys to NewSetup.
-  void Publish(const std::string& info, const std::string& token = kToken, int stamp = 2) {
+  // `signer`: empty for an unsigned setup, else as SignInPlace.
+  void Publish(const std::string& info, const std::string& token = kToken, int stamp = 2,
+               const std::string& signer = "") {
     const fs::path files = root_ / "update-files";
     fs::create_directories(files);
     fs::copy_file(fixture::BuildDir() + "\\bin\\test_engine\\Engine.exe", files / "Engine.exe",
@@ -70,10 +76,33 @@ class AgentUpdate : public AgentInstallation {
     pack::BuildResult result;
     std::string error;
     ASSERT_TRUE(pack::BuildPackage(request, result, error)) << error;
+    if (!signer.empty()) SignInPlace(served_ / kUpdateName, signer);
     ServeInfo("[NewSetup]\r\nVersionNew=2\r\nStamp=" + std::to_string(stamp) +
               "\r\nDownloadURL_UPDATE=" + web::Url("/" + name_) + "\r\nNameOfUpdateFile=" + kUpdateName +
               "\r\nSizeOfUpdateFile=" + std::to_string(fs::file_size(served_ / kUpdateName)) +
               "\r\nRunningProcess=<InstallDir>TestApp.exe\r\nProgramName=Test App\r\n" + info);
+  }
+  // Signs `file` as `signer` of the test PKI; "a-altered" is A's signature
+  // with a byte of the stub changed afterwards, which the package checksum
+  // leaves out. The signing script works under Z:, where the PKI lies.
+  void SignInPlace(const fs::path& file, const std::string& signer) const {
+    const fs::path work = fixture::SigningState() / "work" / ("agent-" + name_);
+    fs::create_directories(work);
+    const fs::path in = work / "unsigned.exe";
+    const fs::path out = work / "signed.exe";
+    // The runtime's copy refuses to replace a file even when asked to.
+    fs::remove(in);
+    fs::copy_file(file, in);
+    const bool altered = signer == "a-altered";
+    std::string error;
+    ASSERT_TRUE(fixture::SignFile(altered ? "a" : signer, in, out, error)) << error;
+    if (altered) {
+      std::fstream signed_file(out, std::ios::in | std::ios::out | std::ios::binary);
+      signed_file.seekp(100);
+      signed_file.put('\x5A');
+    }
+    fs::remove(file);
+    fs::copy_file(out, file);
   }
   // The application, started as the user starts it.
   std::unique_ptr<Program> StartApp(const std::string& arguments = "/Windows=plain") {
@@ -344,6 +373,46 @@ TEST_F(AgentUpdate, ABrokenDownloadRunsNothing) {
                             [&](const std::string& t) { return t.find(expected) != std::string::npos; }))
         << "the user is told: " << expected;
   }
+}
+
+// An agent installed from a signed setup runs only update files its
+// publisher signed; the renewed agent carries the signature on.
+TEST_F(AgentUpdate, ASignedAgentRunsOnlyItsPublishersUpdates) {
+  if (const std::string reason = fixture::SigningSkipReason(); !reason.empty()) GTEST_SKIP() << reason;
+  SignInPlace(Agent(), "a");
+  const struct Case {
+    const char* signer;
+    const char* refusal;  // nullptr: the update runs
+  } cases[] = {
+      {"b", "It is signed by CN=Example Publisher B, O=Example Publisher B, C=DE."},
+      {"", "It is not signed."},
+      {"a-altered", "Its signature is not valid: the file was changed after it was signed."},
+      {"a", nullptr},
+  };
+  int stamp = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("update signed by '") + c.signer + "'");
+    fs::remove(report_);
+    Publish("", kToken, ++stamp, c.signer);
+    fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
+    UpdateOnce();
+    EXPECT_EQ(Updated(), c.refusal == nullptr) << LogText();
+    if (c.refusal == nullptr) break;
+    ASSERT_EQ(answerer.Texts().size(), 1u) << "one error box";
+    const std::string& box = answerer.Texts()[0];
+    EXPECT_NE(box.find("The setup file Setup2.exe is not signed by the publisher of this program"),
+              std::string::npos)
+        << box;
+    EXPECT_NE(box.find(c.refusal), std::string::npos) << box;
+    EXPECT_NE(LogText().find("ERROR: The setup file Setup2.exe is not signed"), std::string::npos)
+        << LogText();
+    EXPECT_EQ(VersionOriginal(), 1);
+    EXPECT_FALSE(fs::exists(app_ / kUpdateName)) << "the refused file is deleted";
+    EXPECT_EQ(Report(), "") << "no setup ran";
+  }
+  EXPECT_EQ(VersionOriginal(), 2);
+  Win32FileSource renewed(Win32FileSource::OpenShared(Agent().string()));
+  EXPECT_TRUE(package::FindCertificateTable(renewed).has_value()) << "the renewed agent is signed as before";
 }
 
 }  // namespace
