@@ -27,22 +27,15 @@ shot() {
   local output="$1" title="$2"
   shift 2
   "$loader" "$run_build/bin/$1" "${@:2}" >/dev/null 2>&1 &
-  local pid=$! window=""
-  for _ in $(seq 1 150); do
-    window=$(xdotool search --name "^$title\$" 2>/dev/null | head -1 || true)
-    [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q IsViewable && break
-    window=""
-    sleep 0.1
-  done
+  local pid=$! window
+  window=$(find_window "^$title\$" 150)
   if [ -z "$window" ]; then
     echo "no window \"$title\" for $output" >&2
     kill "$pid" 2>/dev/null || true
     return 1
   fi
   sleep 1
-  import -window root "$root/build/screens-wine/screen.png"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  convert "$root/build/screens-wine/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "docs/$output"
+  save_window "$window" "docs/$output"
   echo "docs/$output"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
