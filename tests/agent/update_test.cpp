@@ -10,7 +10,6 @@
 
 #include "agent_fixture.h"
 #include "box_driver.h"
-#include "net/inet_http.h"
 #include "package/file_source_win32.h"
 #include "package/pe_certificate.h"
 #include "test_signing.h"
@@ -45,6 +44,9 @@ class AgentUpdate : public AgentInstallation {
   }
   void TearDown() override {
     ::SetEnvironmentVariableA("DUNVEX_ENGINE_REPORT", nullptr);
+    // A restarted application would outlive the test program and hold the
+    // test runner's output open.
+    while (TerminateProcessByPath(App().string())) ::Sleep(200);
     AgentInstallation::TearDown();
   }
 
@@ -209,6 +211,26 @@ TEST_F(AgentUpdate, CloseRequestReturnsUntilTheProgramIsClosed) {
   EXPECT_NE(AppLog().find("version 2.0"), std::string::npos) << "restarted without a question";
 }
 
+// A shut-down method the agent does not know stops nothing, but the agent
+// still waits for the program to end before the setup runs.
+TEST_F(AgentUpdate, AnUnknownShutDownMethodWaitsForTheProgramToEnd) {
+  Publish("ShutDownMethod=Using Magic\r\nRestartProcess=1\r\n");
+  auto app = StartApp();
+  fs::remove(Log());
+  EXPECT_EQ(StartPlainAgent("/TEST=1"), 0);
+  // The INFO file and the update file have arrived.
+  ASSERT_TRUE(WaitForLog("Download END", 2, 60000)) << LogText();
+  ::Sleep(3000);
+  EXPECT_EQ(app->Wait(0), -1) << "the program was not stopped";
+  EXPECT_EQ(Report(), "") << "no setup runs while the program runs";
+  ::PostMessageA(::FindWindowA(nullptr, "Test App Window"), WM_CLOSE, 0, 0);
+  EXPECT_NE(app->Wait(10000), -1);
+  EXPECT_TRUE(WaitForLog("PerformAutoUpdate() - END", 1, 60000)) << LogText();
+  EXPECT_TRUE(WaitForAgentGone(60000));
+  EXPECT_TRUE(Updated()) << LogText();
+  EXPECT_NE(AppLog().find("version 2.0"), std::string::npos) << "restarted, as it was running";
+}
+
 TEST_F(AgentUpdate, ListenerHearsTheDownloadAndTheSetupRun) {
   Publish("");
   Listener listener;
@@ -323,26 +345,39 @@ TEST_F(AgentUpdate, AnotherProductsSetupIsRefusedAndNothingStops) {
   EXPECT_EQ(AppLog().find("WM_CLOSE"), std::string::npos) << "the application was not stopped";
 }
 
-// A download that does not bring the setup runs nothing: the server's 404
-// page instead of the file, and a server that stops in the middle.
+// A download that does not bring the setup runs nothing: a server page
+// served in place of the file, and a server that stops in the middle. A
+// missing file never gets that far: its size does not match.
 TEST_F(AgentUpdate, ABrokenDownloadRunsNothing) {
   SetOriginal("AutoUpdate", "s5", "Unable to Download File!");
-  for (const bool stopped : {false, true}) {
-    SCOPED_TRACE(stopped ? "server stopped" : "404 page");
+  const struct Case {
+    const char* name;
+    const char* told;  // a part of a box the user sees; nullptr: no box
+  } cases[] = {
+      {"missing", nullptr},
+      {"server page", "404 File Not Found..."},
+      {"server stopped", "Unable to Download File!"},
+  };
+  int stamp = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    const bool stopped = name == "server stopped";
     SetOriginal("OriginalSetup", "VersionOriginal", "1");
     fs::remove(Log());
     const char* server = stopped ? "agentdoomed" : "main";
-    Publish("ShutDownMethod=Using WM_CLOSE\r\nRequestConfirmationBeforeDownload=1\r\n", kToken,
-            stopped ? 4 : 3);
+    Publish("ShutDownMethod=Using WM_CLOSE\r\nRequestConfirmationBeforeDownload=1\r\n", kToken, ++stamp);
     WriteIniString((served_ / kInfoName).string(), "NewSetup", "DownloadURL_UPDATE",
                    web::Url("/" + name_, server));
-    if (!stopped) {
-      // The size check passes on the page's own length; the page is what
-      // the download then brings.
-      fs::remove(served_ / kUpdateName);
-      const int32_t page = HTTP_GetFileSize(web::Url("/" + name_ + "/" + kUpdateName));
-      ASSERT_GT(page, 0);
-      WriteIniString((served_ / kInfoName).string(), "NewSetup", "SizeOfUpdateFile", std::to_string(page));
+    if (name == "missing") fs::remove(served_ / kUpdateName);
+    if (name == "server page") {
+      // What a misconfigured server sends with status 200, announced with
+      // its own length so that the size check passes.
+      const std::string page =
+          "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>";
+      web::WriteAll(served_ / kUpdateName, page);
+      WriteIniString((served_ / kInfoName).string(), "NewSetup", "SizeOfUpdateFile",
+                     std::to_string(page.size()));
     }
     auto app = StartApp();
     std::vector<std::string> texts;
@@ -359,19 +394,28 @@ TEST_F(AgentUpdate, ABrokenDownloadRunsNothing) {
         }
         PressYesOrOk(box);
       });
-      UpdateOnce();
+      EXPECT_EQ(StartPlainAgent("/TEST=1"), 0);
+      EXPECT_TRUE(WaitForLog("GetOkToPerformAU = ", 1, 60000)) << LogText();
+      EXPECT_TRUE(WaitForAgentGone(120000));
       texts = answerer.Texts();
     }
     EXPECT_FALSE(Updated()) << LogText();
+    if (name == "missing") {
+      EXPECT_NE(LogText().find("HttpSize=-1"), std::string::npos) << LogText();
+    }
     EXPECT_EQ(VersionOriginal(), 1);
     EXPECT_EQ(Report(), "") << "no setup ran";
     EXPECT_EQ(AppLog().find("WM_CLOSE"), std::string::npos) << "the application was not stopped";
     EXPECT_FALSE(fs::exists(app_ / kUpdateName));
-    // The agent names the address and its own text for a failed download.
-    const std::string expected = "Unable to Download File!";
+    if (c.told == nullptr) {
+      // Only the confirmation of the download would have asked; it never came.
+      EXPECT_TRUE(texts.empty()) << texts[0];
+      continue;
+    }
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                            [&](const std::string& t) { return t.find(expected) != std::string::npos; }))
-        << "the user is told: " << expected;
+                            [&](const std::string& t) { return t.find(c.told) != std::string::npos; }))
+        << "the user is told: " << c.told << "\n"
+        << ::testing::PrintToString(texts);
   }
 }
 
