@@ -75,7 +75,7 @@ rate() { sed -n 's/.*: \([0-9.]*\) MB\/s.*/\1/p'; }
 # Prints "median min max" of the numbers on stdin.
 stats() {
   sort -g | awk '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2;
-    printf "%.3f %.3f %.3f", m, v[1], v[NR]}'
+    printf "%.3f %.3f %.3f\n", m, v[1], v[NR]}'
 }
 show() {  # LABEL UNIT FILE
   read -r m lo hi < <(stats <"$3")
