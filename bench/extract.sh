@@ -13,6 +13,7 @@ cd "$root"
 command -v zip >/dev/null || { echo "bench: zip and unzip are needed (apt-get install zip unzip)"; exit 2; }
 source "$root/scripts/common.sh"
 source "$root/tests/wine/wine-env.sh"
+source "$root/bench/bench-data.sh"
 windows_build=$(windows_run_build)
 cmake --build "$windows_build" --target extract_bench inflate_limit write_limit DunvexStub >/dev/null
 cmake -S . -B build/tools -DDUNVEX_TESTS=OFF >/dev/null
@@ -37,19 +38,8 @@ make_case() {  # NAME: files in $work/NAME/files
 
 if [ "${reuse:-1}" = 0 ]; then
 mkdir -p "$work/compressible/files" "$work/mixed/files"
-# yes ends on SIGPIPE when head has enough: not a failure here.
-(set +o pipefail
- yes "Dunvex benchmark line: the quick brown fox jumps over the lazy dog 0123456789" |
-   head -c 1073741824 >"$work/compressible/files/big.dat")
-limit=$(( ${1:-200} * 1000000 ))
-total=0
-while IFS= read -r -d '' f; do
-  size=$(stat -c %s "$f")
-  name=$(echo "${f#/usr/lib/}" | tr '/' '_')
-  cp "$f" "$work/mixed/files/$name" 2>/dev/null || continue
-  total=$((total + size))
-  [ "$total" -ge "$limit" ] && break
-done < <(find /usr/lib -type f -size +4k -print0 2>/dev/null)
+make_compressible_file "$work/compressible/files/big.dat"
+copy_real_files "$work/mixed/files" "${1:-200}"
 make_case compressible
 make_case mixed
 fi

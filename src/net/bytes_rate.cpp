@@ -2,8 +2,9 @@
 // the Windows build print the same digits, whatever their printf rounds.
 #include "net/bytes_rate.h"
 
-#include <cstdio>
 #include <numeric>
+
+#include "util/string_ops.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ std::string FixedText(uint64_t num, uint64_t den, int decimals) {
     ++whole;  // cannot overflow: a remainder exists only when den > 1
     fraction -= scale;
   }
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%0*u", decimals, static_cast<unsigned>(fraction));
-  return std::to_string(whole) + "." + digits;
+  return std::to_string(whole) + "." + ZeroPad(std::to_string(fraction), decimals);
 }
 
 void Shift(std::array<uint32_t, 5>& history, uint32_t value) {

@@ -226,8 +226,9 @@ Body ReadBody(HINTERNET request, const std::string& display, uint32_t size, cons
     // wait would cost more than a chunk takes to arrive. On a fast link a
     // chunk arrives in a tenth of a millisecond, less than looking at the
     // queue costs under Wine, so the queue is looked at every few
-    // milliseconds, which the user cannot tell from every chunk.
-    if (::GetTickCount() - last_pump >= kPumpIntervalMs) {
+    // milliseconds, which the user cannot tell from every chunk. A progress
+    // bar looks at the queue at that rate in its steps already.
+    if (!bar && ::GetTickCount() - last_pump >= kPumpIntervalMs) {
       PumpPendingMessages();
       last_pump = ::GetTickCount();
     }

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "util/narrow.h"
 
@@ -49,26 +50,45 @@ StreamResult BlockStreamer::Stream(ByteSource& part, const Block& block, const C
   bool wanted = true;
   int status = Z_OK;
   uint64_t done = 0;
+  // Content is gathered in the output buffer and handed on when it is full
+  // (and at the end), so that the sink gets large pieces whatever the input
+  // chunks inflate to: each piece is a system call under the sink.
+  size_t filled = 0;
+  const auto hand_on = [&] {
+    if (wanted && filled > 0) wanted = sink(output_.get(), filled);
+    filled = 0;
+  };
   while (done < block.length) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kInputChunk, block.length - done));
     if (!part.ReadExactly(block.data_offset + done, input_.get(), n)) return {StreamStatus::kDamaged, {}};
     done += n;
     if (!block.compressed) {
-      if (wanted) wanted = sink(input_.get(), n);
+      for (size_t taken = 0; wanted && taken < n;) {
+        const size_t piece = std::min(n - taken, output_chunk_ - filled);
+        std::memcpy(output_.get() + filled, input_.get() + taken, piece);
+        filled += piece;
+        taken += piece;
+        if (filled == output_chunk_) hand_on();
+      }
     } else if (wanted && status != Z_STREAM_END) {
       stream.next_in = input_.get();
       stream.avail_in = Narrow<uInt>(n);
-      do {
-        stream.next_out = output_.get();
-        stream.avail_out = Narrow<uInt>(output_chunk_);
+      while (wanted && status != Z_STREAM_END) {
+        stream.next_out = output_.get() + filled;
+        stream.avail_out = Narrow<uInt>(output_chunk_ - filled);
         status = inflate(&stream, Z_NO_FLUSH);
         if (status == Z_NEED_DICT || (status < 0 && status != Z_BUF_ERROR))
           return {StreamStatus::kBadData, ZlibMessage(stream, status)};
-        wanted = sink(output_.get(), output_chunk_ - stream.avail_out);
-      } while (wanted && stream.avail_out == 0 && status != Z_STREAM_END);
+        filled = output_chunk_ - stream.avail_out;
+        if (filled == output_chunk_ || status == Z_STREAM_END)
+          hand_on();
+        else
+          break;  // the input chunk is used up
+      }
     }
     if (between_chunks) between_chunks();
   }
+  hand_on();
   if (block.compressed && wanted && status != Z_STREAM_END)
     return {StreamStatus::kBadData, "unexpected end of compressed data"};
   return {};

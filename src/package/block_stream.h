@@ -32,7 +32,8 @@ using ContentSink = std::function<bool(const uint8_t* data, size_t size)>;
 
 class BlockStreamer {
  public:
-  // Content is handed on in pieces of at most `output_chunk` bytes.
+  // Content is handed on in pieces of `output_chunk` bytes, the last one of
+  // a block shorter.
   explicit BlockStreamer(size_t output_chunk = kDefaultOutputChunk);
   BlockStreamer(const BlockStreamer&) = delete;
   BlockStreamer& operator=(const BlockStreamer&) = delete;

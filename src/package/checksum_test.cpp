@@ -100,3 +100,74 @@ TEST(Checksum, Verdict) {
   EXPECT_TRUE(package::ChecksumVerdict(9, 1234));  // the check is switched off
   EXPECT_FALSE(package::ChecksumVerdict(5, 6));
 }
+
+namespace {
+
+// The sum as its definition reads: one 4 KB read after another until a read
+// comes short, every dword counted down, the bonus after every read.
+uint32_t ReferenceChecksum(const Bytes& file, uint32_t trailer_size) {
+  MemoryByteSource source(file);
+  uint64_t size = file.size();
+  if (size > package::kChecksumSizeLimit) return package::kChecksumOff;
+  uint32_t end = 0;
+  if (package::IsStubImage(source)) end = Dword(file, 252);
+  if (end > 0) size = end;
+  int64_t remaining = int64_t(size) - int64_t(trailer_size);
+  uint64_t position = 0;
+  if (end > 0) {
+    remaining -= 512;
+    position = 512;
+  }
+  uint32_t sum = 0;
+  uint8_t block[4096];
+  size_t got = 0;
+  do {
+    got = source.ReadAt(position, block, sizeof block);
+    position += got;
+    for (size_t i = 0; i + 4 <= got; i += 4) {
+      remaining -= 4;
+      if (remaining > 4) sum += LoadLE32(&block[i]);
+    }
+    if (remaining > 4) sum += package::kChecksumOff;
+  } while (got == sizeof block);
+  return sum;
+}
+
+}  // namespace
+
+// Large reads summed in 4 KB steps give the value of 4 KB reads, at every
+// distance of the file's end and of the summed window's end from the 4 KB
+// steps and from the large read blocks.
+TEST(Checksum, LargeReadsGiveTheValueOfFourKilobyteReads) {
+  constexpr size_t kStep = package::kChecksumStep;
+  constexpr size_t kRead = package::kChecksumReadSize;
+  const size_t bases[] = {0, kStep, 2 * kStep, kRead - kStep, kRead, kRead + kStep, 2 * kRead};
+  const uint32_t trailer_sizes[] = {74, 0, 4096};
+  const Bytes pattern = Pattern(2 * kRead + 3 * kStep, 3);
+  for (const size_t base : bases)
+    for (const uint32_t trailer : trailer_sizes)
+      for (int delta = -10; delta <= 10; ++delta) {
+        const int64_t size = int64_t(base) + trailer + delta;
+        if (size < 0 || size_t(size) > pattern.size()) continue;
+        const Bytes file(pattern.begin(), pattern.begin() + size);
+        EXPECT_EQ(Checksum(file, trailer), ReferenceChecksum(file, trailer))
+            << "size " << size << ", trailer " << trailer;
+      }
+}
+
+// The same for stub images, whose package end may lie before the file's end
+// (appended bytes) or, in a damaged file, beyond it.
+TEST(Checksum, LargeReadsGiveTheValueOfFourKilobyteReadsForStubImages) {
+  constexpr size_t kStep = package::kChecksumStep;
+  constexpr size_t kRead = package::kChecksumReadSize;
+  Bytes stub = fixture::FakeStub(4096);
+  const Bytes tail = Pattern(kRead + 2 * kStep, 9);
+  stub.insert(stub.end(), tail.begin(), tail.end());
+  const size_t file_sizes[] = {kRead, kRead + 512, kRead + 512 + 74, kRead + kStep, stub.size()};
+  for (const size_t file_size : file_sizes)
+    for (const int64_t end_delta : {-4096, -600, -75, -74, -13, -1, 0, 1, 5, 4096}) {
+      Bytes file(stub.begin(), stub.begin() + int64_t(file_size));
+      fixture::SetPackageEnd(file, uint64_t(int64_t(file_size) + end_delta));
+      EXPECT_EQ(Checksum(file), ReferenceChecksum(file, 74)) << "size " << file_size << ", end " << end_delta;
+    }
+}

@@ -79,7 +79,15 @@ class Win32ExtractionHost : public package::ExtractionHost {
   uint64_t FileSize(const std::string& path) override { return FileSizeByName(path); }
   double DiskFreeBytes(const std::string& path) override { return ::DiskFreeBytes(path); }
   std::string LastErrorText() override { return ::LastErrorText(); }
-  void PumpMessages() override { PumpPendingMessages(); }
+  // Between the chunks of a block: under Wine a look at the queue costs
+  // about as much as inflating a chunk, so the queue is looked at once every
+  // few milliseconds, which the user cannot tell from every chunk.
+  void PumpMessages() override {
+    const int64_t now = MsClock();
+    if (now - last_pump_ < kPumpIntervalMs) return;
+    PumpPendingMessages();
+    last_pump_ = MsClock();
+  }
   void WaitPumping(uint32_t milliseconds) override { ::WaitPumping(0, milliseconds); }
   uint64_t Milliseconds() override { return ::GetTickCount64(); }
   void ProgressReset(uint32_t maximum) override {
@@ -98,7 +106,10 @@ class Win32ExtractionHost : public package::ExtractionHost {
   uint32_t ProcessId() override { return ::GetCurrentProcessId(); }
 
  private:
+  static constexpr int64_t kPumpIntervalMs = 5;
+
   const ExtractPackageInput& input_;
+  int64_t last_pump_ = 0;  // MsClock of the last look at the queue
 };
 
 }  // namespace

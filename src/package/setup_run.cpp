@@ -70,6 +70,22 @@ std::string EngineFileName(const std::string& name, uint16_t code_page) {
   return ansi ? *ansi : "";
 }
 
+// Waits while a top-level window of `window_class` exists, dispatching
+// messages. A window normally goes with the process that shows it: that
+// process is waited for, so the wait ends when it does; a window closed while
+// its process stays is seen within a round of 100 ms.
+void WaitWhileWindowOfClass(const std::string& window_class) {
+  while (HWND window = ::FindWindowA(window_class.c_str(), nullptr)) {
+    DWORD process_id = 0;
+    ::GetWindowThreadProcessId(window, &process_id);
+    const KernelHandle owner(::OpenProcess(SYNCHRONIZE, FALSE, process_id));
+    if (owner)
+      WaitPumpingFor(owner.Get(), 100);
+    else
+      WaitPumping(0, 100);
+  }
+}
+
 // Starts the engine, waits for it and its dialog.
 EngineRun RunEngine(RunContext& run, const std::string& folder, const setup::EngineCommand& engine,
                     bool foreground) {
@@ -99,7 +115,7 @@ EngineRun RunEngine(RunContext& run, const std::string& folder, const setup::Eng
   WaitPumping(0, 1000);
   result.exit_code = WaitForProgram(process.Get());
   const std::string dialog_class = setup::kEngineDialogClassPrefix + token;
-  while (::FindWindowA(dialog_class.c_str(), nullptr)) WaitPumping(0, 100);
+  WaitWhileWindowOfClass(dialog_class);
   WaitPumping(0, 1000);
   result.completed = atom.Consume();
   if (result.completed && run.after_completion) run.after_completion();

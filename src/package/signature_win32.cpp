@@ -7,7 +7,6 @@
 #include <wincrypt.h>
 #include <wintrust.h>
 
-#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -106,8 +105,9 @@ SignerIdentity IdentityOf(const TrustFunctions& trust, PCCERT_CONTEXT certificat
 }
 
 std::string Hex(DWORD code) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08lX", code);
+  std::string text = "0x00000000";
+  for (size_t digit = text.size() - 1; code != 0; --digit, code >>= 4)
+    text[digit] = "0123456789ABCDEF"[code & 15];
   return text;
 }
 

@@ -1,10 +1,11 @@
 // The progress report object: forwards reports to its display between two
-// passes of the message pump.
+// passes of the message pump (for steps, at most one every few milliseconds).
 #include "ui/progress_bar.h"
 
 #include <utility>
 
 #include "util/message_pump.h"
+#include "util/system_text.h"
 
 namespace {
 
@@ -25,13 +26,19 @@ TProgBar::~TProgBar() {
 void TProgBar::Start(int position, int maximum) {
   DispatchWaiting();
   if (display_) display_(0, 0, maximum, position, 1, "");
+  Pump();
+}
+
+void TProgBar::Pump() {
   DispatchWaiting();
+  last_pump_ = MsClock();
 }
 
 void TProgBar::Step(const std::string& text) {
-  DispatchWaiting();
+  const bool due = MsClock() - last_pump_ >= kStepPumpIntervalMs;
+  if (due) DispatchWaiting();
   if (display_) display_(1, 0, 0, 0, 0, text);
-  DispatchWaiting();
+  if (due) Pump();
 }
 
 void TProgBar::Caption(const std::string&) { DispatchWaiting(); }

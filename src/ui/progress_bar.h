@@ -1,9 +1,13 @@
 // TProgBar: how a long transfer reports progress without knowing any window.
 // Every report goes to a display procedure fixed at creation, and the
 // thread's window messages are dispatched before and after it, so the
-// program's windows (timers included) run inside every report.
+// program's windows (timers included) run inside the reports. A step, which
+// comes with every received chunk, is always shown but looks at the queue
+// only when the last look is kStepPumpIntervalMs old: under Wine a look costs
+// more than a chunk of a fast download takes to arrive.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -26,7 +30,13 @@ class TProgBar {
   void Caption(const std::string& text);
   bool CancelRequested() const { return cancel_requested_; }
 
+  static constexpr int64_t kStepPumpIntervalMs = 5;
+
  private:
+  // Dispatches the waiting messages and notes when.
+  void Pump();
+
   Display display_;
   bool cancel_requested_ = false;
+  int64_t last_pump_ = 0;  // MsClock of the last dispatch
 };

@@ -83,11 +83,15 @@ TEST_F(TProgBarTest, StartThenTenStepsFillTheBar) {
   EXPECT_EQ(bar_.position, 0);
 }
 
+// Waits until a step may look at the queue again.
+void PastThePumpInterval() { ::Sleep(static_cast<DWORD>(TProgBar::kStepPumpIntervalMs) + 2); }
+
 TEST_F(TProgBarTest, EveryReportDispatchesBeforeAndAfter) {
   TProgBar progress(bar_.Display());
   Post();
   progress.Start(0, 5);
   EXPECT_EQ(bar_.reports.back().dispatched_before, 1);
+  PastThePumpInterval();
   Post();
   progress.Step("");
   EXPECT_EQ(bar_.reports.back().dispatched_before, 2);
@@ -95,6 +99,20 @@ TEST_F(TProgBarTest, EveryReportDispatchesBeforeAndAfter) {
   TProgBar posting([&](int, int, int, int, int, const std::string&) { Post(); });
   posting.Step("");
   EXPECT_EQ(g_dispatched, 3);
+}
+
+// Steps in quick succession are all shown; the queue is looked at again once
+// the last look is a few milliseconds old, so nothing waits for long.
+TEST_F(TProgBarTest, QuickStepsAreAllShownAndTheQueueStillRuns) {
+  TProgBar progress(bar_.Display());
+  progress.Start(0, 1000);
+  Post();
+  for (int i = 0; i < 1000; ++i) progress.Step("");
+  EXPECT_EQ(bar_.position, 1000);
+  EXPECT_EQ(bar_.reports.size(), 1001u);
+  PastThePumpInterval();
+  progress.Step("");
+  EXPECT_EQ(g_dispatched, 1);
 }
 
 TEST_F(TProgBarTest, CaptionOnlyDispatches) {

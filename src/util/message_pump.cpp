@@ -13,13 +13,15 @@
 
 namespace {
 
-void DispatchQueue(const char* caller) {
+// Dispatches the queue; false when the pass ended at a quit message, which
+// then waits in the queue again.
+bool DispatchQueue(const char* caller) {
   MSG message{};
   while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
       // Swallowing it here would keep the program's own loop running forever.
       ::PostQuitMessage(static_cast<int>(message.wParam));
-      return;
+      return false;
     }
     // Only a window procedure built with unwinding through the system's
     // frames can throw up to here; whatever arrives is reported, not fatal.
@@ -32,6 +34,7 @@ void DispatchQueue(const char* caller) {
       Trace(ExceptionTraceLine(caller, "unknown exception"));
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -49,4 +52,23 @@ void WaitPumping(uint32_t interval, int64_t ms) {
   do {
     YieldX(interval);
   } while (MsClock() < deadline);
+}
+
+bool WaitPumpingFor(void* handle, int64_t ms) {
+  const int64_t deadline = ms < 0 ? 0 : MsClock() + ms;
+  bool quit_waiting = false;
+  for (;;) {
+    const int64_t left = ms < 0 ? -1 : std::max<int64_t>(deadline - MsClock(), 0);
+    const DWORD timeout = left < 0 ? INFINITE : static_cast<DWORD>(std::min<int64_t>(left, 0x7FFFFFFF));
+    // A quit message that waits in the queue for the program's loop would
+    // wake a message wait at once, again and again: while one waits, only
+    // the object is waited for, in short rounds that still let messages run.
+    const DWORD woke =
+        quit_waiting ? ::WaitForSingleObject(handle, std::min<DWORD>(timeout, 25))
+                     : ::MsgWaitForMultipleObjectsEx(1, &handle, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_OBJECT_0) return true;
+    if (woke == WAIT_FAILED) return false;
+    quit_waiting = !DispatchQueue("WaitPumpingFor");
+    if (ms >= 0 && MsClock() >= deadline) return ::WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+  }
 }

@@ -17,3 +17,10 @@ void YieldX(uint32_t ms);
 // milliseconds (0: a tenth of the wait, from 1 to 25). The queue is
 // dispatched at least once, even for a wait of 0.
 void WaitPumping(uint32_t interval, int64_t ms);
+
+// Waits until the kernel object `handle` (a HANDLE: a process, an event) is
+// signalled or `ms` milliseconds have passed (a negative `ms`: no limit),
+// dispatching window messages as they arrive. The wait ends as soon as the
+// object is signalled, not on the next round of a fixed interval. True when
+// the object was signalled.
+bool WaitPumpingFor(void* handle, int64_t ms);

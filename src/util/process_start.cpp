@@ -33,8 +33,9 @@ bool StartBatchFile(const std::string& batch_path, const std::string& folder) {
 uint32_t WaitForProgram(HANDLE process) {
   if (process == nullptr) return 0;
   // The exit code alone cannot tell a running program from one that ended
-  // with code 259 (STILL_ACTIVE); the process object's state can.
-  while (::WaitForSingleObject(process, 0) == WAIT_TIMEOUT) WaitPumping(0, 500);
+  // with code 259 (STILL_ACTIVE); the process object's state can. The wait
+  // ends when the process does, with messages running meanwhile.
+  WaitPumpingFor(process, -1);
   DWORD code = 0;
   if (!::GetExitCodeProcess(process, &code)) return 0;
   return code;

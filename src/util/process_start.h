@@ -21,6 +21,6 @@ KernelHandle StartProgram(const std::string& application, const std::string& com
 // `folder` as its current folder. True when the interpreter started.
 bool StartBatchFile(const std::string& batch_path, const std::string& folder);
 
-// Waits in rounds of 500 ms, dispatching window messages, until the process
-// has ended; its exit code, or 0 for no process.
+// Waits until the process has ended, dispatching window messages meanwhile;
+// its exit code, or 0 for no process.
 uint32_t WaitForProgram(HANDLE process);

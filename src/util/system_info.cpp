@@ -7,7 +7,6 @@
 #include <shellapi.h>
 #include <winver.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "util/files.h"
@@ -120,11 +119,10 @@ std::string FileVersionText(const std::string& path) {
   if (!api.query(data.data(), "\\", &value, &length) || value == nullptr || length < sizeof(VS_FIXEDFILEINFO))
     return {};
   const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
-  char text[32];
-  std::snprintf(text, sizeof text, "%d.%d.%d.%d", HIWORD(fixed->dwFileVersionMS),
-                LOWORD(fixed->dwFileVersionMS), HIWORD(fixed->dwFileVersionLS),
-                LOWORD(fixed->dwFileVersionLS));
-  return text;
+  return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+         std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+         std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
+         std::to_string(LOWORD(fixed->dwFileVersionLS));
 }
 
 std::string WindowText(HWND window) {

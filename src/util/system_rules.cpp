@@ -2,7 +2,7 @@
 #include "util/system_rules.h"
 
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 bool IsDeveloperModeValue(std::string_view value) { return value == "847"; }
 
@@ -25,8 +25,17 @@ std::string FloatToFixed(double value) {
   // Rounded first, so that the C library's own (half-to-even) rounding never
   // applies; adding 0.0 turns a negative zero into zero.
   const double whole = std::round(value) + 0.0;
-  char text[400];
-  std::snprintf(text, sizeof text, "%.0f", whole);
+  // Digits taken off from the right: a whole number in binary floating point
+  // stays exact when its last digit is removed and it is divided by 10, so
+  // this prints every digit as it is, as printf would.
+  double rest = std::fabs(whole);
+  std::string text;
+  do {
+    const double digit = std::fmod(rest, 10.0);
+    text.insert(text.begin(), static_cast<char>('0' + static_cast<int>(digit)));
+    rest = (rest - digit) / 10.0;
+  } while (rest >= 1.0);
+  if (whole < 0) text.insert(text.begin(), '-');
   return text;
 }
 

@@ -1,11 +1,11 @@
-// Formatters for sizes, dates and random numbers. Sizes go through snprintf,
-// which reads "." as the decimal point because the stub never changes the C
-// library's locale; the system's own separators are applied by callers only
-// where a format names them (the date and time separators).
+// Formatters for sizes, dates and random numbers. Sizes are formatted in
+// integers, with "." as the decimal point whatever the locale (and without
+// the C library's floating-point printf, which would more than double the
+// stub's formatting code); the system's own separators are applied by callers
+// only where a format names them (the date and time separators).
 #include "util/text_format.h"
 
 #include <chrono>
-#include <cstdio>
 #include <random>
 
 #include "util/delimited_list.h"
@@ -29,11 +29,22 @@ std::string ClockText(const DateTimeParts& when, char separator) {
 }  // namespace
 
 std::string FormatMB(int64_t bytes) {
-  const double mb = bytes <= 0 ? 0.0 : static_cast<double>(bytes) / 1048576.0;
-  const char* format = mb > 10 ? "%.1f" : mb >= 1 ? "%.2f" : "%.3f";
-  char text[64];
-  std::snprintf(text, sizeof text, format, mb);
-  return text;
+  constexpr int64_t kMB = 1048576;
+  const int64_t value = bytes <= 0 ? 0 : bytes;
+  const int decimals = value > 10 * kMB ? 1 : value >= kMB ? 2 : 3;
+  const int64_t scale = decimals == 1 ? 10 : decimals == 2 ? 100 : 1000;
+  // The quotient is exact in binary, so this is printf's rounding of it: to
+  // the nearest, a tie to the even last digit.
+  int64_t whole = value / kMB;
+  const int64_t scaled = value % kMB * scale;
+  int64_t fraction = scaled / kMB;
+  const int64_t rest = scaled % kMB;
+  if (2 * rest > kMB || (2 * rest == kMB && fraction % 2 == 1)) ++fraction;
+  if (fraction == scale) {
+    ++whole;
+    fraction = 0;
+  }
+  return std::to_string(whole) + "." + ZeroPad(std::to_string(fraction), decimals);
 }
 
 DateTimeParts DateTimeFromSeconds(int64_t seconds) {

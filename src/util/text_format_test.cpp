@@ -34,6 +34,14 @@ TEST(FormatMBTest, DecimalsDependOnTheSize) {
       {123456789012345, "117737568.9"},
       {kMB * 5 / 4, "1.25"},
       {kMB * 21 / 2, "10.5"},
+      // Exact halves of the last digit go to the even digit, as printf's do.
+      {kMB / 16, "0.062"},
+      {kMB * 3 / 16, "0.188"},
+      {kMB * 9 / 8, "1.12"},
+      {kMB * 11 / 8, "1.38"},
+      {kMB * 41 / 4, "10.2"},
+      {kMB * 43 / 4, "10.8"},
+      {kMB * 1000 - 1, "1000.0"},  // a carry from the decimals into the whole part
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatMB(c.bytes), c.expected) << c.bytes;
