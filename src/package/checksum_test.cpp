@@ -149,7 +149,7 @@ TEST(Checksum, LargeReadsGiveTheValueOfFourKilobyteReads) {
       for (int delta = -10; delta <= 10; ++delta) {
         const int64_t size = int64_t(base) + trailer + delta;
         if (size < 0 || size_t(size) > pattern.size()) continue;
-        const Bytes file(pattern.begin(), pattern.begin() + size);
+        const Bytes file(pattern.begin(), pattern.begin() + static_cast<std::ptrdiff_t>(size));
         EXPECT_EQ(Checksum(file, trailer), ReferenceChecksum(file, trailer))
             << "size " << size << ", trailer " << trailer;
       }
@@ -166,7 +166,7 @@ TEST(Checksum, LargeReadsGiveTheValueOfFourKilobyteReadsForStubImages) {
   const size_t file_sizes[] = {kRead, kRead + 512, kRead + 512 + 74, kRead + kStep, stub.size()};
   for (const size_t file_size : file_sizes)
     for (const int64_t end_delta : {-4096, -600, -75, -74, -13, -1, 0, 1, 5, 4096}) {
-      Bytes file(stub.begin(), stub.begin() + int64_t(file_size));
+      Bytes file(stub.begin(), stub.begin() + static_cast<std::ptrdiff_t>(file_size));
       fixture::SetPackageEnd(file, uint64_t(int64_t(file_size) + end_delta));
       EXPECT_EQ(Checksum(file), ReferenceChecksum(file, 74)) << "size " << file_size << ", end " << end_delta;
     }
