@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "env/special_folders_win32.h"
+#include "env/system_folders_win32.h"
 #include "env/system_values.h"
 
 class SystemValuesWin32 final : public SystemValues {

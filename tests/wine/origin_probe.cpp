@@ -3,7 +3,7 @@
 // with and without "/OriginExe=" on its command line.
 #include <cstdio>
 
-#include "env/special_folders_win32.h"
+#include "env/system_folders_win32.h"
 
 int main() {
   for (int round = 0; round < 2; ++round)

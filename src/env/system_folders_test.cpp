@@ -1,7 +1,7 @@
 // Tests of the special folders' fallback chains on played machines: a
 // current system, an old one without the shell's folder function, with and
 // without a profile folder, and the 16-bit system and fonts folders.
-#include "env/special_folders.h"
+#include "env/system_folders.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 class FixedSources : public FolderSources {
  public:
   std::map<int, std::string> shell_folders;
-  std::map<int, std::string> special_folders;
+  std::map<int, std::string> system_folders;
   std::set<std::string> existing;
   std::string windows = "C:\\Windows";
   std::string system = "C:\\Windows\\system32";
@@ -26,7 +26,7 @@ class FixedSources : public FolderSources {
   std::map<std::pair<std::string, std::string>, std::string> registry;
 
   std::string ShellFolderPath(int id) override { return Find(shell_folders, id); }
-  std::string ShellSpecialFolder(int id) override { return Find(special_folders, id); }
+  std::string ShellSpecialFolder(int id) override { return Find(system_folders, id); }
   bool DirExists(const std::string& path) override { return existing.count(path) > 0; }
   std::string WindowsDir() override { return windows; }
   std::string SystemDir() override { return system; }
@@ -51,13 +51,13 @@ FixedSources CurrentSystem() {
       {0x801C, "C:\\Users\\ann\\AppData\\Local"}, {0x8023, "C:\\ProgramData"},
       {0x802E, "C:\\Users\\Public\\Documents"},
   };
-  sources.special_folders = {
+  sources.system_folders = {
       {11, "C:\\Users\\ann\\Start"},          {22, "C:\\ProgramData\\Start"},
       {2, "C:\\Users\\ann\\Start\\Programs"}, {23, "C:\\ProgramData\\Start\\Programs"},
       {16, "C:\\Users\\ann\\Desktop"},        {25, "C:\\Users\\Public\\Desktop"},
   };
   for (const auto& [id, path] : sources.shell_folders) sources.existing.insert(path);
-  for (const auto& [id, path] : sources.special_folders) sources.existing.insert(path);
+  for (const auto& [id, path] : sources.system_folders) sources.existing.insert(path);
   // The drive as a folder: "C:" names the drive's current folder, which exists.
   sources.existing.insert({"C:\\Users\\ann", "C:\\Users", "C:", "C:\\Windows"});
   return sources;
@@ -145,7 +145,7 @@ TEST(SpecialFoldersTest, UserMenuInTheProfileComesFirst) {
 TEST(SpecialFoldersTest, ShellFoldersThatDoNotExistFallBack) {
   FixedSources sources = CurrentSystem();
   sources.existing = {"C:\\Windows", "C:\\Users\\ann\\Desktop", "C:\\Users\\ann\\Documents"};
-  sources.special_folders[16] = "C:\\Gone\\Desktop";
+  sources.system_folders[16] = "C:\\Gone\\Desktop";
   SpecialFolders folders(sources);
   // Documents exist, but not their parent: the profile fallback.
   EXPECT_EQ(folders.UserDir(false), "C:\\Windows");

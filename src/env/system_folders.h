@@ -3,7 +3,7 @@
 // fallbacks. The decisions are pure: a chain asks FolderSources for the
 // shell's answers, the folders of the system, registry values and whether a
 // folder exists, so the host tests can play any machine and the Win32 layer
-// (special_folders_win32.h) plays the real one.
+// (system_folders_win32.h) plays the real one.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // The fallback chains of the special folders. Old systems lack the shell's
 // folder functions or the folders they name, so each chain ends in a folder
 // built from the Windows folder and the user's profile.
-#include "env/special_folders.h"
+#include "env/system_folders.h"
 
 #include <utility>
 

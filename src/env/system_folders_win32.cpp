@@ -2,7 +2,7 @@
 // libraries that old systems may lack, so they are bound at run time, and
 // always by full path from the system folder: setups run elevated from
 // download folders, where a planted "SHFolder.dll" would otherwise be loaded.
-#include "env/special_folders_win32.h"
+#include "env/system_folders_win32.h"
 
 #include <shlobj.h>
 

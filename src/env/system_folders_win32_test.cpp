@@ -3,7 +3,7 @@
 // the folders of the Wine prefix's drive C, the registry folders against the
 // registry, the origin of a started program with and without "/OriginExe=",
 // and whole expansions with the system's own values.
-#include "env/special_folders_win32.h"
+#include "env/system_folders_win32.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>

@@ -1,11 +1,11 @@
 // The special folders on the running system: the shell's folder functions,
 // bound from the system folder on first use, the answers the fallback chains
-// of special_folders.h ask for, and the folder the setup was started from.
+// of system_folders.h ask for, and the folder the setup was started from.
 #pragma once
 
 #include <string>
 
-#include "env/special_folders.h"
+#include "env/system_folders.h"
 
 // The path SHGetFolderPathA of "SHFolder.dll" gives for the identifier (the
 // current path, no access token); empty when the library, the function or
