@@ -37,7 +37,7 @@ echo
 echo "== update demo: version 1 runs"
 "$loader" "$installed\\ExampleApp.exe" >>"$out/wine.log" 2>&1 &
 app_pid=$!
-wait_for 20 grep -q '^started' "$app_log"
+wait_for 20 grep -qs '^started' "$app_log"
 echo "running: ExampleApp.exe version $(app_version)"
 
 echo "== building version 2 and publishing it into $updates (served as http://127.0.0.1:$port/updates)"
@@ -71,15 +71,14 @@ for _ in $(seq 1 900); do
     echo "notice window: $out/update-notice.png"
     xdotool search --onlyvisible --name '^(Confirm|Attention|New Version)$' key Return 2>/dev/null || true
   fi
-  grep -q 'PerformAutoUpdate() - END' "$agent_log" 2>/dev/null && break
+  grep -qs 'PerformAutoUpdate() - END' "$agent_log" && break
   sleep 0.1
 done
-wait_for 30 grep -q '^version 2' "$app_log" || true
+wait_for 30 grep -qs '^version 2' "$app_log" || true
 wait "$app_pid" 2>/dev/null || true
 app_pid=""
 echo "-- the agent's decisions (X_ExampleAgent.log):"
-grep -E 'GetOkToPerformAU|Download (START|END)|Shut Down Process|PerformAutoUpdate\(\) - END' "$agent_log" |
-  sed 's/^.*\] *//' || true
+grep -E 'GetOkToPerformAU|Download (START|END)|Shut Down Process|PerformAutoUpdate\(\) - END' "$agent_log" || true
 echo "-- the application's log (ExampleApp.exe.log):"
 cat "$app_log"
 after=$(app_version)
