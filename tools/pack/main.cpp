@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 
@@ -253,43 +254,62 @@ int Build(int argc, char** argv) {
   return 0;
 }
 
-int Publish(int argc, char** argv) {
-  pack::PublishRequest request;
-  std::string project_path;
+// Walks a command's arguments: the help option ends it with the command's
+// help; `handle` takes every other argument, with a function that takes the
+// option's value, and returns an exit code to end with or nullopt to go on.
+using OptionValue = std::function<bool(std::string&)>;
+std::optional<int> ReadOptions(
+    int argc, char** argv, const char* help,
+    const std::function<std::optional<int>(const std::string& arg, const OptionValue& value)>& handle) {
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto next = [&](std::string& target) {
+    if (IsHelp(arg) && arg != "help") {
+      std::cout << help << "\n" << kExitCodes;
+      return 0;
+    }
+    const OptionValue value = [&](std::string& target) {
       if (i + 1 >= argc) return false;
       target = argv[++i];
       return true;
     };
-    if (IsHelp(arg) && arg != "help") {
-      std::cout << kPublishHelp << "\n" << kExitCodes;
-      return 0;
-    } else if (arg == "--setup") {
-      if (!next(request.setup_path)) return Usage("--setup needs a path", kPublishHelp);
-    } else if (arg == "--output" || arg == "-o") {
-      if (!next(request.output_folder)) return Usage("--output needs a folder", kPublishHelp);
-    } else if (arg == "--inform") {
-      if (!next(request.notice_path)) return Usage("--inform needs the notice file", kPublishHelp);
-    } else if (arg == "--download-url") {
-      if (!next(request.inform_url)) return Usage("--download-url needs an address", kPublishHelp);
-    } else if (arg == "--stamp") {
-      std::string stamp;
-      auto value = next(stamp) ? ParseInt64(stamp) : std::nullopt;
-      if (!value || *value < 1 || *value > 0x7FFFFFFF)
-        return Usage(
-            "--stamp needs a number from 1 to 2147483647, not " + (stamp.empty() ? "nothing" : stamp),
-            kPublishHelp);
-      request.stamp = static_cast<int32_t>(*value);
-    } else if (!arg.empty() && arg[0] == '-') {
-      return Usage("unknown option " + arg, kPublishHelp);
-    } else if (project_path.empty()) {
-      project_path = arg;
-    } else {
-      return Usage("more than one project given: " + project_path + " and " + arg, kPublishHelp);
-    }
+    if (auto done = handle(arg, value)) return done;
   }
+  return std::nullopt;
+}
+
+int Publish(int argc, char** argv) {
+  pack::PublishRequest request;
+  std::string project_path;
+  const auto done =
+      ReadOptions(argc, argv, kPublishHelp, [&](const std::string& arg, const OptionValue& next) {
+        std::optional<int> usage;
+        if (arg == "--setup") {
+          if (!next(request.setup_path)) usage = Usage("--setup needs a path", kPublishHelp);
+        } else if (arg == "--output" || arg == "-o") {
+          if (!next(request.output_folder)) usage = Usage("--output needs a folder", kPublishHelp);
+        } else if (arg == "--inform") {
+          if (!next(request.notice_path)) usage = Usage("--inform needs the notice file", kPublishHelp);
+        } else if (arg == "--download-url") {
+          if (!next(request.inform_url)) usage = Usage("--download-url needs an address", kPublishHelp);
+        } else if (arg == "--stamp") {
+          std::string stamp;
+          auto value = next(stamp) ? ParseInt64(stamp) : std::nullopt;
+          if (!value || *value < 1 || *value > 0x7FFFFFFF)
+            usage = Usage(
+                "--stamp needs a number from 1 to 2147483647, not " + (stamp.empty() ? "nothing" : stamp),
+                kPublishHelp);
+          else
+            request.stamp = static_cast<int32_t>(*value);
+        } else if (!arg.empty() && arg[0] == '-') {
+          usage = Usage("unknown option " + arg, kPublishHelp);
+        } else if (project_path.empty()) {
+          project_path = arg;
+        } else {
+          usage = Usage("more than one project given: " + project_path + " and " + arg, kPublishHelp);
+        }
+        return usage;
+      });
+  if (done) return *done;
   if (project_path.empty() || request.output_folder.empty())
     return Usage("publish needs PROJECT and --output", kPublishHelp);
   if (request.setup_path.empty() && request.notice_path.empty())
@@ -314,28 +334,22 @@ int Publish(int argc, char** argv) {
 
 int Info(int argc, char** argv) {
   pack::PublicationInfoRequest request;
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto next = [&](std::string& target) {
-      if (i + 1 >= argc) return false;
-      target = argv[++i];
-      return true;
-    };
-    if (IsHelp(arg) && arg != "help") {
-      std::cout << kInfoHelp << "\n" << kExitCodes;
-      return 0;
-    } else if (arg == "--original") {
-      if (!next(request.original_path)) return Usage("--original needs a file", kInfoHelp);
+  const auto done = ReadOptions(argc, argv, kInfoHelp, [&](const std::string& arg, const OptionValue& next) {
+    std::optional<int> usage;
+    if (arg == "--original") {
+      if (!next(request.original_path)) usage = Usage("--original needs a file", kInfoHelp);
     } else if (arg == "--agent") {
-      if (!next(request.agent_path)) return Usage("--agent needs a file", kInfoHelp);
+      if (!next(request.agent_path)) usage = Usage("--agent needs a file", kInfoHelp);
     } else if (!arg.empty() && arg[0] == '-') {
-      return Usage("unknown option " + arg, kInfoHelp);
+      usage = Usage("unknown option " + arg, kInfoHelp);
     } else if (request.path.empty()) {
       request.path = arg;
     } else {
-      return Usage("info takes one file, not " + request.path + " and " + arg, kInfoHelp);
+      usage = Usage("info takes one file, not " + request.path + " and " + arg, kInfoHelp);
     }
-  }
+    return usage;
+  });
+  if (done) return *done;
   if (request.path.empty()) return Usage("info needs a SETUP, INFO or INFORM file", kInfoHelp);
   // A setup file starts with the executable's "MZ".
   std::ifstream in(request.path, std::ios::binary);

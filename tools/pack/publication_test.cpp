@@ -127,6 +127,18 @@ class Publication : public fixture::PackTestFolder {
     request.output_folder = (root_ / "out").string();
     return pack::Publish(request, result, error);
   }
+  // The project's setup, published with the given stamp.
+  void PublishSetup(const pack::Project& project, const std::string& name, int32_t stamp) {
+    pack::PublishRequest request;
+    request.project = project;
+    request.setup_path = Setup(project, name);
+    request.stamp = stamp;
+    pack::PublishResult result;
+    std::string error;
+    ASSERT_TRUE(Publish(request, result, error)) << error;
+    ASSERT_EQ(result.written.size(), 2u);
+    EXPECT_EQ(result.written.back().filename(), "App.info") << "the INFO file comes last";
+  }
   pack::IniText Info() const { return pack::IniText(ReadFile("out/App.info")); }
   // dunvex-pack info on the written INFO file with an installation's
   // .original file.
@@ -147,15 +159,7 @@ TEST_F(Publication, UpdateModeWritesWhatTheAgentReads) {
   const pack::Project project = ProjectWith(
       "version = 2\nvalid_versions = 1\nshutdown = close\nrunning_process = <InstallDir>App.exe\n"
       "restart = yes\nprogram_name = Example App\ninform_finish = yes\nconfirm_install = yes\n");
-  pack::PublishRequest request;
-  request.project = project;
-  request.setup_path = Setup(project, "Setup2.exe");
-  request.stamp = 77;
-  pack::PublishResult result;
-  std::string error;
-  ASSERT_TRUE(Publish(request, result, error)) << error;
-  ASSERT_EQ(result.written.size(), 2u);
-  EXPECT_EQ(result.written.back().filename(), "App.info") << "the INFO file comes last";
+  PublishSetup(project, "Setup2.exe", 77);
   EXPECT_EQ(ReadFile("out/Setup2.exe"), ReadFile("Setup2.exe"));
 
   const pack::IniText info = Info();
@@ -247,13 +251,7 @@ TEST_F(Publication, EveryPublicationHasANewStamp) {
 TEST_F(Publication, InfoTellsWhatAnAgentDecides) {
   const pack::Project project = ProjectWith("version = 3\nvalid_versions = 1,2\n");
   Setup(project, "agent.exe");
-  pack::PublishRequest request;
-  request.project = project;
-  request.setup_path = Setup(project, "Setup3.exe");
-  request.stamp = 40;
-  pack::PublishResult result;
-  std::string error;
-  ASSERT_TRUE(Publish(request, result, error)) << error;
+  PublishSetup(project, "Setup3.exe", 40);
   struct Case {
     const char* original;
     int exit_code;
