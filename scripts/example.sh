@@ -3,7 +3,10 @@
 # setup file build/example/ExampleSetup.exe from examples/, and runs it under
 # Wine: it shows the progress window (a screenshot is kept), the example
 # engine installs the application, and the script prints what was installed
-# and the exit code that the setup file handed on.
+# and the exit code that the setup file handed on. Then it shows an update:
+# version 2 is published with "dunvex-pack publish" into a folder that a
+# private nginx serves, and the installed agent closes version 1, runs the
+# new setup and starts version 2.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -12,22 +15,52 @@ source "$root/scripts/common.sh"
 jobs=$(nproc)
 
 cmake -S . -B build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
-cmake --build build/win32 -j "$jobs" --target DunvexStub ExampleEngine dunvex-pack dunvex-trace
+cmake --build build/win32 -j "$jobs" --target DunvexStub ExampleEngine dunvex-pack dunvex-trace test_app test_app_v2
 cmake -S . -B build/tools -DDUNVEX_TESTS=OFF >/dev/null
 cmake --build build/tools -j "$jobs" --target dunvex-pack
 pack=build/tools/tools/pack/dunvex-pack
 
-# make_setup BUILD OUTPUT: the example setup from BUILD's stub and engine.
+out=build/example
+rm -rf "$out" && mkdir -p "$out"
+setup_pid=""
+app_pid=""
+# Whatever happens from here on, what this script started is stopped: the
+# setup and the application if they still run, the wineserver with the agent,
+# the private display and nginx.
+stop_everything() {
+  [ -n "$setup_pid" ] && kill "$setup_pid" 2>/dev/null
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  if declare -F wine_env_stop >/dev/null; then wine_env_stop "$root/build/example-wine"; fi
+  tests/web/nginx-env.sh stop "$root/$out"
+}
+trap stop_everything EXIT
+
+# The agents' update folder: a private nginx on a free port. The example
+# project is used with that port as its UpdateURL (and its icon found from
+# here).
+tests/web/nginx-env.sh start "$root/$out"
+port=$(cat "$out/nginx-web/main-port")
+updates="$out/nginx-web/root/updates"
+project="$out/example.dvxproj"
+sed -e "s|^UpdateURL = .*|UpdateURL = http://127.0.0.1:$port/updates|" \
+  -e "s|^icon = .*|icon = $root/examples/setup.ico|" examples/example.dvxproj >"$project"
+
+# make_setup BUILD OUTPUT [VERSION]: the example setup from BUILD's stub and
+# engine, with the example application of that version (1 or 2).
 make_setup() {
-  local files="$out/files-$(basename "$1")"
+  local version="${3:-1}" files="$out/files-$(basename "$1")-${3:-1}"
   mkdir -p "$files"
   cp examples/app/* "$files/"
   cp "$1/bin/example/Engine.exe" "$files/"
-  "$pack" build examples/example.dvxproj --stub "$1/bin/DunvexStub.exe" --files "$files" --output "$2"
+  if [ "$version" = 1 ]; then
+    cp "$1/bin/test_app/TestApp.exe" "$files/ExampleApp.exe"
+  else
+    cp "$1/bin/test_app_v2/TestApp.exe" "$files/ExampleApp.exe"
+    sed -i "s/^VersionOriginal=.*/VersionOriginal=$version/" "$files/ExampleApp.original"
+  fi
+  "$pack" build "$project" --stub "$1/bin/DunvexStub.exe" --files "$files" --output "$2"
 }
 
-out=build/example
-rm -rf "$out" && mkdir -p "$out"
 make_setup build/win32 "$out/ExampleSetup.exe"
 echo
 "$pack" info "$out/ExampleSetup.exe"
@@ -46,14 +79,6 @@ if [ "$run_build" = build/win64 ]; then
   echo "== this machine cannot run 32-bit programs: running the same setup built for 64-bit Windows"
 fi
 source tests/wine/wine-env.sh
-setup_pid=""
-# Whatever happens from here on, what this script started is stopped: the
-# setup if it still runs, the wineserver and the private display.
-stop_everything() {
-  [ -n "$setup_pid" ] && kill "$setup_pid" 2>/dev/null
-  wine_env_stop "$root/build/example-wine"
-}
-trap stop_everything EXIT
 wine_env_start "$root/build/example-wine" "$arch"
 target="$WINEPREFIX/drive_c/Program Files/Dunvex Example"
 rm -rf "$target"
@@ -90,3 +115,4 @@ echo "-- install.log"
 cat "$target/install.log"
 setup_pid=""
 [ "$code" = 0 ]
+source scripts/update-demo.sh

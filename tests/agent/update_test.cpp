@@ -54,10 +54,8 @@ class AgentUpdate : public AgentInstallation {
   std::string AppLog() const { return ReadAll(app_ / "TestApp.exe.log"); }
   std::string Report() const { return ReadAll(report_); }
 
-  // The new setup, served with its INFO file. `info` adds keys to NewSetup.
-  // `signer`: empty for an unsigned setup, else as SignInPlace.
-  void Publish(const std::string& info, const std::string& token = kToken, int stamp = 2,
-               const std::string& signer = "") {
+  // The new setup (version 2) at `output`.
+  void BuildUpdate(const fs::path& output, const std::string& token = kToken) {
     const fs::path files = root_ / "update-files";
     fs::create_directories(files);
     fs::copy_file(fixture::BuildDir() + "\\bin\\test_engine\\Engine.exe", files / "Engine.exe",
@@ -73,11 +71,17 @@ class AgentUpdate : public AgentInstallation {
     pack::BuildRequest request;
     request.stub_path = fixture::BuildDir() + "\\bin\\DunvexStub.exe";
     request.files_folder = files.string();
-    request.output_path = (served_ / kUpdateName).string();
+    request.output_path = output.string();
     request.project = project;
     pack::BuildResult result;
     std::string error;
     ASSERT_TRUE(pack::BuildPackage(request, result, error)) << error;
+  }
+  // The new setup, served with its INFO file. `info` adds keys to NewSetup.
+  // `signer`: empty for an unsigned setup, else as SignInPlace.
+  void Publish(const std::string& info, const std::string& token = kToken, int stamp = 2,
+               const std::string& signer = "") {
+    BuildUpdate(served_ / kUpdateName, token);
     if (!signer.empty()) SignInPlace(served_ / kUpdateName, signer);
     ServeInfo("[NewSetup]\r\nVersionNew=2\r\nStamp=" + std::to_string(stamp) +
               "\r\nDownloadURL_UPDATE=" + web::Url("/" + name_) + "\r\nNameOfUpdateFile=" + kUpdateName +
@@ -188,6 +192,39 @@ TEST_F(AgentUpdate, EveryShutDownMethod) {
     // What was restarted (or left running) goes before the next case.
     while (TerminateProcessByPath(App().string())) ::Sleep(200);
   }
+}
+
+// The update folder written by "dunvex-pack publish" (its Windows build, run
+// as a publisher runs it) and served by nginx: no INFO key is written by
+// hand, and the agent closes the program, runs the setup and restarts the
+// new version.
+TEST_F(AgentUpdate, UpdatesFromAFolderWrittenByPublish) {
+  const fs::path setup = root_ / kUpdateName;
+  BuildUpdate(setup);
+  const fs::path project = root_ / "app.dvxproj";
+  web::WriteAll(project, "[package]\r\nengine = Engine.exe\r\n[agent]\r\nUpdateURL = " + project_.update_url +
+                             "\r\nInfoFileName = " + kInfoName + "\r\nAgentExeName = " + kAgentName +
+                             "\r\nProductToken = " + kToken +
+                             "\r\n[publish]\r\nversion = 2\r\nvalid_versions = 1\r\nshutdown = close\r\n"
+                             "running_process = <InstallDir>TestApp.exe\r\nrestart = yes\r\n"
+                             "program_name = Test App\r\n");
+  Program publish(fixture::BuildDir() + "\\tools\\pack\\dunvex-pack.exe",
+                  "publish \"" + project.string() + "\" --setup \"" + setup.string() + "\" --output \"" +
+                      served_.string() + "\"");
+  ASSERT_EQ(publish.Wait(60000), 0);
+  EXPECT_EQ(ReadIniString((served_ / kInfoName).string(), "NewSetup", "ShutDownMethod", ""),
+            "Using WM_CLOSE");
+
+  auto app = StartApp();
+  UpdateOnce();
+  EXPECT_TRUE(Updated()) << LogText();
+  EXPECT_NE(LogText().find("GetOkToPerformAU = 6 - OK"), std::string::npos) << LogText();
+  EXPECT_EQ(VersionOriginal(), 2);
+  EXPECT_NE(app->Wait(10000), -1) << "version 1 was closed";
+  const std::string log = AppLog();
+  EXPECT_NE(log.find("WM_CLOSE"), std::string::npos) << log;
+  EXPECT_NE(log.find("version 2.0"), std::string::npos) << "restarted as version 2: " << log;
+  while (TerminateProcessByPath(App().string())) ::Sleep(200);
 }
 
 TEST_F(AgentUpdate, CloseRequestReturnsUntilTheProgramIsClosed) {

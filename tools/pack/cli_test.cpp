@@ -51,6 +51,7 @@ TEST_F(Cli, HelpAndVersion) {
       {"build --help", "  --seed N "},
       {"help info", "usage: dunvex-pack info SETUP"},
       {"info --help", "  4  info: the package is damaged"},
+      {"help publish", "usage: dunvex-pack publish PROJECT --output FOLDER [--setup SETUP]"},
       {"--version", "dunvex-pack " DUNVEX_VERSION "\n"},
   };
   for (const auto& c : cases) {
@@ -75,7 +76,13 @@ TEST_F(Cli, MessagesAndExitCodes) {
       {"build good.dvxproj --stub stub.exe", 1, "dunvex-pack: build needs PROJECT, --stub and --output"},
       {"build good.dvxproj --stub stub.exe -o Setup.exe --seed x", 1,
        "--seed needs a number from 1 to 4294967295, not x"},
-      {"info", 1, "dunvex-pack: info needs one SETUP file"},
+      {"info", 1, "dunvex-pack: info needs a SETUP, INFO or INFORM file"},
+      {"publish good.dvxproj --output out", 1,
+       "dunvex-pack: publish needs --setup, or --inform for inform mode"},
+      {"publish good.dvxproj --output out --setup Setup.exe --stamp 0", 1,
+       "--stamp needs a number from 1 to 2147483647, not 0"},
+      {"publish good.dvxproj --output out --setup stub.exe", 2,
+       "dunvex-pack: publish needs the [agent] list of the installed agents"},
       {"build missing.dvxproj --stub stub.exe -o Setup.exe", 2,
        "dunvex-pack: cannot read missing.dvxproj: No such file or directory\n"},
       {"build bad.dvxproj --stub stub.exe -o Setup.exe", 2,
@@ -115,4 +122,33 @@ TEST_F(Cli, BuildSummaryWarningsAndADamagedSetup) {
   const Outcome cut = Pack("info Setup.exe");
   EXPECT_EQ(cut.code, 4);
   EXPECT_NE(cut.out.find("DAMAGED: the file is cut short"), std::string::npos) << cut.out;
+}
+
+TEST_F(Cli, PublishAndCheckThePublication) {
+  WriteFile(
+      "app.dvxproj",
+      "[package]\nfiles = app\nengine = Engine.exe\n[language English]\ns0 = Title\n"
+      "[agent]\nUpdateURL = http://example.test/u\nInfoFileName = App.info\nAgentExeName = Agent.exe\n"
+      "ProductToken = token\n"
+      "[publish]\nversion = 2\nshutdown = close\nrunning_process = <InstallDir>App.exe\nrestart = yes\n");
+  ASSERT_EQ(Pack("build app.dvxproj --stub stub.exe --output Setup.exe --quiet").code, 0);
+  const Outcome published = Pack("publish app.dvxproj --setup Setup.exe --output web");
+  EXPECT_EQ(published.code, 0) << published.err;
+  EXPECT_NE(published.out.find("published version 2 ("), std::string::npos) << published.out;
+  EXPECT_NE(published.out.find("  Setup.exe  "), std::string::npos) << published.out;
+  EXPECT_NE(published.out.find("  App.info  "), std::string::npos) << published.out;
+
+  WriteFile("v1.original", "[OriginalSetup]\r\nVersionOriginal=1\r\n");
+  WriteFile("v2.original", "[OriginalSetup]\r\nVersionOriginal=2\r\n");
+  const Outcome due = Pack("info web/App.info --original v1.original --agent Setup.exe");
+  EXPECT_EQ(due.code, 0) << due.out << due.err;
+  for (const char* line : {"  ShutDownMethod = Using WM_CLOSE\n", "GetOkToPerformAU = 6 - OK\n",
+                           "the agent downloads and runs the update\n"})
+    EXPECT_NE(due.out.find(line), std::string::npos) << due.out;
+  const Outcome current = Pack("info web/App.info --original v2.original");
+  EXPECT_EQ(current.code, 4) << current.out;
+  EXPECT_NE(current.out.find("GetOkToPerformAU = 3 - New version is not higher then old version"),
+            std::string::npos)
+      << current.out;
+  EXPECT_EQ(Pack("info Setup.exe --original v1.original").code, 1);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 
@@ -15,10 +16,13 @@
 #endif
 
 #include "build_summary.h"
+#include "choices.h"
 #include "file_io.h"
 #include "package_info.h"
 #include "package_writer.h"
 #include "project.h"
+#include "publication.h"
+#include "publication_info.h"
 #include "util/string_ops.h"
 
 namespace {
@@ -37,7 +41,7 @@ const char kExitCodes[] =
     "     be read; info: the file cannot be opened or holds no package\n"
     "  3  an output file cannot be written (the previous one is left as it was)\n"
     "  4  info: the package is damaged (cut short, a part missing, a checksum or an\n"
-    "     entry bad)\n";
+    "     entry bad); for a publication: an agent would not act on it\n";
 
 const char kBuildHelp[] =
     "usage: dunvex-pack build PROJECT --stub STUB --output SETUP [--files FOLDER]\n"
@@ -62,20 +66,48 @@ const char kBuildHelp[] =
 
 const char kInfoHelp[] =
     "usage: dunvex-pack info SETUP\n"
+    "       dunvex-pack info INFO|INFORM [--original FILE.original] [--agent AGENT]\n"
     "\n"
-    "Prints the trailer, the flags, the lists (tokens masked), every entry with\n"
-    "its size and date, and the checksum verdict of every part, and checks that\n"
-    "every entry inflates.\n";
+    "For a setup file: prints the trailer, the flags, the lists (tokens masked),\n"
+    "every entry with its size and date, and the checksum verdict of every part,\n"
+    "and checks that every entry inflates.\n"
+    "\n"
+    "For an INFO file: prints what an agent reads from it, checks the size and\n"
+    "token of the update or INFORM file beside it, and with --original what the\n"
+    "agent of that installation decides (GetOkToPerformAU code and reason; exit 4\n"
+    "when it would not act). For an INFORM file: its token and notice.\n"
+    "\n"
+    "  --original FILE  the installation's .original file\n"
+    "  --agent AGENT    the installed agent (or a setup) whose product token counts\n";
+
+const char kPublishHelp[] =
+    "usage: dunvex-pack publish PROJECT --output FOLDER [--setup SETUP]\n"
+    "                           [--inform NOTICE --download-url URL] [--stamp N]\n"
+    "\n"
+    "Writes into FOLDER what the agents fetch from their update folder: the new\n"
+    "setup, its INFO file (named by [agent] InfoFileName, with the setup's size, a\n"
+    "new Stamp and the keys of the project's [publish] section) and, with --inform,\n"
+    "the INFORM file with the notice for inform mode. The INFO file is written last.\n"
+    "Upload the files in the same order. See docs/publishing.md.\n"
+    "\n"
+    "  --setup SETUP        the setup of the new version (dunvex-pack build)\n"
+    "  --output FOLDER      the folder to write (-o); made when missing\n"
+    "  --inform NOTICE      inform mode: the notice the agents show (RTF or text)\n"
+    "  --download-url URL   inform mode: the page the notice's button opens\n"
+    "  --stamp N            the Stamp (1 to 2147483647); else the clock's seconds,\n"
+    "                       above the stamp of an INFO file already in FOLDER\n";
 
 std::string Help() {
   return std::string(
              "usage:\n"
              "  dunvex-pack build PROJECT --stub STUB --output SETUP [--files FOLDER] [--seed N] [--quiet]\n"
-             "  dunvex-pack info SETUP\n"
-             "  dunvex-pack help [build|info]   dunvex-pack --version\n"
+             "  dunvex-pack publish PROJECT --output FOLDER [--setup SETUP] [--inform NOTICE]\n"
+             "  dunvex-pack info SETUP|INFO|INFORM [--original FILE] [--agent AGENT]\n"
+             "  dunvex-pack help [build|publish|info]   dunvex-pack --version\n"
              "\n"
              "build   makes a setup file from the stub, the project and its files\n"
-             "info    describes a setup file and checks it\n"
+             "publish writes a new version's update folder for the installed agents\n"
+             "info    describes a setup file and checks it, or a publication's files\n"
              "\n") +
          kExitCodes;
 }
@@ -133,6 +165,23 @@ void PrintWarnings(const std::string& where, const std::vector<std::string>& war
     std::cerr << "dunvex-pack: warning: " << where << warning << "\n";
 }
 
+// Reads and parses a project; prints the errors.
+std::optional<pack::Project> LoadProject(const std::string& project_path) {
+  std::ifstream in(project_path, std::ios::binary);
+  if (!in) {
+    std::cerr << "dunvex-pack: cannot read " << project_path << ": " << pack::LastErrorReason() << "\n";
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string error;
+  std::vector<std::string> warnings;
+  auto project = pack::ParseProject(text.str(), error, &warnings);
+  PrintWarnings(project_path + ": ", warnings);
+  if (!project) std::cerr << "dunvex-pack: " << project_path << ": " << error << "\n";
+  return project;
+}
+
 int Build(int argc, char** argv) {
   pack::BuildRequest request;
   std::string project_path;
@@ -174,21 +223,9 @@ int Build(int argc, char** argv) {
   if (project_path.empty() || request.stub_path.empty() || request.output_path.empty())
     return Usage("build needs PROJECT, --stub and --output", kBuildHelp);
 
-  std::ifstream in(project_path, std::ios::binary);
-  if (!in) {
-    std::cerr << "dunvex-pack: cannot read " << project_path << ": " << pack::LastErrorReason() << "\n";
-    return kInputError;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
+  auto project = LoadProject(project_path);
+  if (!project) return kInputError;
   std::string error;
-  std::vector<std::string> warnings;
-  auto project = pack::ParseProject(text.str(), error, &warnings);
-  PrintWarnings(project_path + ": ", warnings);
-  if (!project) {
-    std::cerr << "dunvex-pack: " << project_path << ": " << error << "\n";
-    return kInputError;
-  }
   // Paths in the project are relative to the project file.
   const fs::path project_folder = fs::path(project_path).parent_path();
   auto resolve = [&](const std::string& path) {
@@ -217,6 +254,113 @@ int Build(int argc, char** argv) {
   return 0;
 }
 
+// Walks a command's arguments: the help option ends it with the command's
+// help; `handle` takes every other argument, with a function that takes the
+// option's value, and returns an exit code to end with or nullopt to go on.
+using OptionValue = std::function<bool(std::string&)>;
+std::optional<int> ReadOptions(
+    int argc, char** argv, const char* help,
+    const std::function<std::optional<int>(const std::string& arg, const OptionValue& value)>& handle) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (IsHelp(arg) && arg != "help") {
+      std::cout << help << "\n" << kExitCodes;
+      return 0;
+    }
+    const OptionValue value = [&](std::string& target) {
+      if (i + 1 >= argc) return false;
+      target = argv[++i];
+      return true;
+    };
+    if (auto done = handle(arg, value)) return done;
+  }
+  return std::nullopt;
+}
+
+int Publish(int argc, char** argv) {
+  pack::PublishRequest request;
+  std::string project_path;
+  const auto done =
+      ReadOptions(argc, argv, kPublishHelp, [&](const std::string& arg, const OptionValue& next) {
+        std::optional<int> usage;
+        if (arg == "--setup") {
+          if (!next(request.setup_path)) usage = Usage("--setup needs a path", kPublishHelp);
+        } else if (arg == "--output" || arg == "-o") {
+          if (!next(request.output_folder)) usage = Usage("--output needs a folder", kPublishHelp);
+        } else if (arg == "--inform") {
+          if (!next(request.notice_path)) usage = Usage("--inform needs the notice file", kPublishHelp);
+        } else if (arg == "--download-url") {
+          if (!next(request.inform_url)) usage = Usage("--download-url needs an address", kPublishHelp);
+        } else if (arg == "--stamp") {
+          std::string stamp;
+          auto value = next(stamp) ? ParseInt64(stamp) : std::nullopt;
+          if (!value || *value < 1 || *value > 0x7FFFFFFF)
+            usage = Usage(
+                "--stamp needs a number from 1 to 2147483647, not " + (stamp.empty() ? "nothing" : stamp),
+                kPublishHelp);
+          else
+            request.stamp = static_cast<int32_t>(*value);
+        } else if (!arg.empty() && arg[0] == '-') {
+          usage = Usage("unknown option " + arg, kPublishHelp);
+        } else if (project_path.empty()) {
+          project_path = arg;
+        } else {
+          usage = Usage("more than one project given: " + project_path + " and " + arg, kPublishHelp);
+        }
+        return usage;
+      });
+  if (done) return *done;
+  if (project_path.empty() || request.output_folder.empty())
+    return Usage("publish needs PROJECT and --output", kPublishHelp);
+  if (request.setup_path.empty() && request.notice_path.empty())
+    return Usage("publish needs --setup, or --inform for inform mode", kPublishHelp);
+  auto project = LoadProject(project_path);
+  if (!project) return kInputError;
+  request.project = *project;
+  pack::PublishResult result;
+  std::string error;
+  if (!pack::Publish(request, result, error)) {
+    std::cerr << "dunvex-pack: " << (error.starts_with("line ") ? project_path + ": " : "") << error << "\n";
+    return result.write_failed ? kWriteError : kInputError;
+  }
+  std::cout << "published version " << project->publish.version << " (Stamp " << result.stamp << ", "
+            << (result.inform_mode ? "inform" : "update") << " mode) into " << request.output_folder << ":\n";
+  for (const auto& path : result.written)
+    std::cout << "  " << path.filename().string() << "  " << pack::GroupedNumber(fs::file_size(path))
+              << " bytes\n";
+  std::cout << "upload them in this order (the INFO file last)\n";
+  return 0;
+}
+
+int Info(int argc, char** argv) {
+  pack::PublicationInfoRequest request;
+  const auto done = ReadOptions(argc, argv, kInfoHelp, [&](const std::string& arg, const OptionValue& next) {
+    std::optional<int> usage;
+    if (arg == "--original") {
+      if (!next(request.original_path)) usage = Usage("--original needs a file", kInfoHelp);
+    } else if (arg == "--agent") {
+      if (!next(request.agent_path)) usage = Usage("--agent needs a file", kInfoHelp);
+    } else if (!arg.empty() && arg[0] == '-') {
+      usage = Usage("unknown option " + arg, kInfoHelp);
+    } else if (request.path.empty()) {
+      request.path = arg;
+    } else {
+      usage = Usage("info takes one file, not " + request.path + " and " + arg, kInfoHelp);
+    }
+    return usage;
+  });
+  if (done) return *done;
+  if (request.path.empty()) return Usage("info needs a SETUP, INFO or INFORM file", kInfoHelp);
+  // A setup file starts with the executable's "MZ".
+  std::ifstream in(request.path, std::ios::binary);
+  char head[2] = {};
+  in.read(head, 2);
+  if (in && (head[0] != 'M' || head[1] != 'Z')) return pack::PrintPublicationInfo(request, std::cout);
+  if (!request.original_path.empty() || !request.agent_path.empty())
+    return Usage("--original and --agent go with an INFO or INFORM file", kInfoHelp);
+  return pack::PrintPackageInfo(request.path, std::cout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,6 +369,8 @@ int main(int argc, char** argv) {
     const std::string topic = argc > 2 ? argv[2] : "";
     if (topic == "build")
       std::cout << kBuildHelp << "\n" << kExitCodes;
+    else if (topic == "publish")
+      std::cout << kPublishHelp << "\n" << kExitCodes;
     else if (topic == "info")
       std::cout << kInfoHelp << "\n" << kExitCodes;
     else
@@ -236,13 +382,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "build") return Build(argc, argv);
-  if (command == "info") {
-    if (argc == 3 && (IsHelp(argv[2]) && std::string(argv[2]) != "help")) {
-      std::cout << kInfoHelp << "\n" << kExitCodes;
-      return 0;
-    }
-    if (argc != 3) return Usage("info needs one SETUP file", kInfoHelp);
-    return pack::PrintPackageInfo(argv[2], std::cout);
-  }
+  if (command == "publish") return Publish(argc, argv);
+  if (command == "info") return Info(argc, argv);
   return Usage(command.empty() ? "no command given" : "unknown command " + command, Help().c_str());
 }

@@ -49,6 +49,59 @@ constexpr TextKeyDef kTextKeys[] = {
     {"BRANDING", "copyright", [](Project& p) -> std::string& { return p.branding.copyright; }},
 };
 
+// The keys of [publish]: texts, yes/no switches and numbers.
+struct PublishKeyDef {
+  const char* name = nullptr;
+  std::string PublishSection::*text = nullptr;
+  bool PublishSection::*yes_no = nullptr;
+  int64_t PublishSection::*number = nullptr;
+  int64_t low = 0;
+  int64_t high = 0;
+};
+constexpr PublishKeyDef PublishText(const char* name, std::string PublishSection::*field) {
+  PublishKeyDef def{};
+  def.name = name;
+  def.text = field;
+  return def;
+}
+constexpr PublishKeyDef PublishYesNo(const char* name, bool PublishSection::*field) {
+  PublishKeyDef def{};
+  def.name = name;
+  def.yes_no = field;
+  return def;
+}
+constexpr PublishKeyDef PublishNumber(const char* name, int64_t PublishSection::*field, int64_t low,
+                                      int64_t high) {
+  PublishKeyDef def{};
+  def.name = name;
+  def.number = field;
+  def.low = low;
+  def.high = high;
+  return def;
+}
+constexpr PublishKeyDef kPublishKeys[] = {
+    PublishNumber("version", &PublishSection::version, 1, 2147483647),
+    PublishText("valid_versions", &PublishSection::valid_versions),
+    PublishText("shutdown", &PublishSection::shutdown),
+    PublishText("running_process", &PublishSection::running_process),
+    PublishText("program_name", &PublishSection::program_name),
+    PublishText("download_url", &PublishSection::download_url),
+    PublishText("update_file_name", &PublishSection::update_file_name),
+    PublishText("inform_file_name", &PublishSection::inform_file_name),
+    PublishText("inform_url", &PublishSection::inform_url),
+    PublishYesNo("restart", &PublishSection::restart),
+    PublishYesNo("confirm_download", &PublishSection::confirm_download),
+    PublishYesNo("confirm_download_forced", &PublishSection::confirm_download_forced),
+    PublishYesNo("confirm_install", &PublishSection::confirm_install),
+    PublishYesNo("confirm_install_forced", &PublishSection::confirm_install_forced),
+    PublishYesNo("background", &PublishSection::background),
+    PublishYesNo("inform_finish", &PublishSection::inform_finish),
+    PublishYesNo("remove_startup_shortcut", &PublishSection::remove_startup_shortcut),
+    PublishYesNo("remove_check_shortcut", &PublishSection::remove_check_shortcut),
+    PublishNumber("inform_width", &PublishSection::inform_width, 100, 4000),
+    PublishNumber("inform_height", &PublishSection::inform_height, 100, 4000),
+};
+
 std::vector<std::string> FlagWords() {
   std::vector<std::string> words;
   for (const FlagName& flag : kFlagNames) words.emplace_back(flag.name);
@@ -120,6 +173,7 @@ class Parser {
   bool PackageKey(const std::string& k, const std::string& key, const std::string& value);
   bool TextKey(const std::string& key, const std::string& value);
   bool LanguageKey(const std::string& key, const std::string& value);
+  bool PublishKey(const std::string& key, const std::string& value);
   bool Bool(const std::string& key, const std::string& value, bool& target) {
     const auto b = ParseBool(value);
     if (!b) return BadValue(key, value, "yes or no");
@@ -184,12 +238,15 @@ bool Parser::Header(const std::string& line) {
     section_ = "LANGUAGE";
     project_.languages.push_back({language, {}, line_});
     language_ = &project_.languages.back();
-  } else if (upper == "PACKAGE" || upper == "AGENT" || upper == "WEB" || upper == "BRANDING") {
+  } else if (upper == "PACKAGE" || upper == "AGENT" || upper == "WEB" || upper == "BRANDING" ||
+             upper == "PUBLISH") {
     section_ = upper;
     if (upper == "AGENT") project_.has_agent_list = true;
     if (upper == "WEB") project_.has_web_list = true;
+    if (upper == "PUBLISH") project_.publish.present = true;
   } else {
-    return Fail("unknown section [" + name + "] (valid: [package] [agent] [web] [branding] [language NAME])");
+    return Fail("unknown section [" + name +
+                "] (valid: [package] [agent] [web] [branding] [publish] [language NAME])");
   }
   const auto [first, added] = section_lines_.emplace(unique, line_);
   if (!added)
@@ -208,6 +265,7 @@ bool Parser::KeyValue(const std::string& key, const std::string& value) {
     return Fail(key + " is given twice in [" + LowerAscii(section_) + "] (first at line " +
                 std::to_string(first->second) + ")");
   if (section_ == "PACKAGE") return PackageKey(k, key, value);
+  if (section_ == "PUBLISH") return PublishKey(key, value);
   return TextKey(key, value);
 }
 
@@ -308,6 +366,30 @@ bool Parser::TextKey(const std::string& key, const std::string& value) {
     return true;
   }
   return Fail("unknown key " + key + " in [" + LowerAscii(section_) + "] (valid: " + JoinWords(valid) + ")");
+}
+
+bool Parser::PublishKey(const std::string& key, const std::string& value) {
+  std::vector<std::string> valid;
+  for (const PublishKeyDef& def : kPublishKeys) {
+    valid.emplace_back(def.name);
+    if (!SameTextNoCase(key, def.name)) continue;
+    PublishSection& publish = project_.publish;
+    if (def.yes_no) return Bool(key, value, publish.*def.yes_no);
+    if (def.number) {
+      const auto n = ParseInRange(value, def.low, def.high);
+      if (!n)
+        return BadValue(key, value.empty() ? "(empty)" : value,
+                        "a whole number from " + std::to_string(def.low) + " to " + std::to_string(def.high));
+      publish.*def.number = *n;
+      return true;
+    }
+    // An INI value is one line; the agent reads at most 10240 characters.
+    if (value.size() > 10240) return Fail(key + " is longer than the 10240 characters an agent reads");
+    publish.*def.text = value;
+    return true;
+  }
+  return Fail("unknown key " + key + " in [publish] (" + DidYouMean(CloseMatches(key, valid)) +
+              "valid: " + JoinWords(valid) + ")");
 }
 
 bool Parser::LanguageKey(const std::string& key, const std::string& value) {

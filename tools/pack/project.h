@@ -36,6 +36,34 @@ struct Branding {
   }
 };
 
+// The [publish] section: what "dunvex-pack publish" writes into the INFO
+// file for the agents. Checked for its form here; the checks that need the
+// agent's rules (versions, shut-down method, placeholders, token) belong to
+// the publication (publication.h).
+struct PublishSection {
+  bool present = false;
+  int64_t version = 0;  // VersionNew
+  std::string valid_versions;
+  std::string shutdown;  // as written: a short name or the agent's own text
+  std::string running_process;
+  std::string program_name;
+  std::string download_url;      // DownloadURL_UPDATE; empty: [agent] UpdateURL
+  std::string update_file_name;  // NameOfUpdateFile; empty: the setup's file name
+  std::string inform_file_name;  // NameOfInformFile; empty: the INFO name with .inform
+  std::string inform_url;        // DownloadURL_INFORM
+  bool restart = false;
+  bool confirm_download = false;
+  bool confirm_download_forced = false;
+  bool confirm_install = false;
+  bool confirm_install_forced = false;
+  bool background = false;
+  bool inform_finish = false;
+  bool remove_startup_shortcut = false;
+  bool remove_check_shortcut = false;
+  int64_t inform_width = 360;
+  int64_t inform_height = 360;
+};
+
 struct Project {
   std::string files_folder;  // absolute or relative to the project file
   std::string engine = "Engine.exe";
@@ -60,6 +88,7 @@ struct Project {
 
   std::vector<LanguageSection> languages;
   Branding branding;
+  PublishSection publish;
 
   // The line of each key as written, by "section.key" in lower case
   // ("package.part_size"), for the messages of checks made while building.

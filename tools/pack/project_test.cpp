@@ -100,7 +100,8 @@ TEST(Project, ErrorsNameTheLineAndWhatIsValid) {
       {"[web]\nSetupSize = 50MB\n",
        "line 2: bad value for SetupSize: 50MB (valid: the full setup file's size in bytes, a whole number)"},
       {"[other]\n",
-       "line 1: unknown section [other] (valid: [package] [agent] [web] [branding] [language NAME])"},
+       "line 1: unknown section [other] (valid: [package] [agent] [web] [branding] [publish] [language "
+       "NAME])"},
       {"[package\n", "line 1: section header without ']'"},
       {"[package]\ncolour = red\n",
        "line 2: unknown key colour in [package] (valid: files engine engine_arguments compression level "

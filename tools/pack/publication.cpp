@@ -1,0 +1,392 @@
+// Writing a publication: the checks with the agent's rules, the INFO and
+// INFORM texts, and the files, the INFO file last so that a folder never
+// announces a setup that is not there yet.
+#include "publication.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "agent/check_rules.h"
+#include "agent/update_texts.h"
+#include "choices.h"
+#include "env/placeholder_expansion.h"
+#include "file_io.h"
+#include "ini_text.h"
+#include "output_file.h"
+#include "package/file_info.h"
+#include "scramble_encode.h"
+#include "util/path_ops.h"
+#include "util/scrambled.h"
+#include "util/string_ops.h"
+
+namespace pack {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kMaxNoticeBytes = 16 << 20;
+
+struct ShutDownName {
+  std::string_view name;
+  std::string_view text;
+};
+constexpr ShutDownName kShutDownNames[] = {{"message_box", kShutDownByMessageBox},
+                                           {"close", kShutDownByClose},
+                                           {"quit", kShutDownByQuit},
+                                           {"terminate", kShutDownByTerminate},
+                                           {"none", kShutDownNone}};
+
+// The system as the check of placeholders sees it: every name and folder
+// has a value, so what the expansion leaves is a placeholder it does not
+// know.
+class KnownValues : public SystemValues {
+ public:
+  std::string Name(SystemName) override { return "name"; }
+  std::string Folder(SystemFolder) override { return "C:\\Folder"; }
+  LocalDateTime Now() override {
+    LocalDateTime now;
+    now.parts = DateTimeParts{2024, 1, 2, 3, 4, 5};
+    now.month_name = "January";
+    return now;
+  }
+  std::string FullPath(const std::string& path) override { return path; }
+};
+
+std::string YesNo(bool value) { return value ? "1" : "0"; }
+
+bool Fail(std::string& error, const Project& project, const std::string& key, const std::string& why) {
+  error = project.LineOf("publish." + key) + why;
+  return false;
+}
+
+std::optional<std::string> ReadWhole(const fs::path& path, int64_t limit, std::string& error) {
+  File file = OpenFile(path, "rb");
+  if (!file) {
+    error = "cannot read " + ShownPath(path) + ": " + LastErrorReason();
+    return std::nullopt;
+  }
+  std::string data;
+  char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    data.append(buffer, n);
+    if (static_cast<int64_t>(data.size()) > limit) {
+      error = ShownPath(path) + " is larger than " + GroupedNumber(static_cast<uint64_t>(limit)) + " bytes";
+      return std::nullopt;
+    }
+  }
+  return data;
+}
+
+bool WriteWhole(const fs::path& path, std::string_view data, PublishResult& result, std::string& error) {
+  OutputFile out(path);
+  if (!out.Create(error) || !out.Write(data.data(), data.size(), error) || !out.Commit(error)) {
+    result.write_failed = true;
+    return false;
+  }
+  result.written.push_back(path);
+  return true;
+}
+
+// Copies the setup through a fixed buffer; returns its size.
+std::optional<uint64_t> CopySetup(const fs::path& from, const fs::path& to, PublishResult& result,
+                                  std::string& error) {
+  std::error_code same_error;
+  if (fs::exists(to) && fs::equivalent(from, to, same_error)) {
+    result.written.push_back(to);
+    return fs::file_size(to);
+  }
+  File in = OpenFile(from, "rb");
+  if (!in) {
+    error = "cannot read " + ShownPath(from) + ": " + LastErrorReason();
+    return std::nullopt;
+  }
+  OutputFile out(to);
+  if (!out.Create(error)) {
+    result.write_failed = true;
+    return std::nullopt;
+  }
+  char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) {
+    if (!out.Write(buffer, n, error)) {
+      result.write_failed = true;
+      return std::nullopt;
+    }
+  }
+  if (std::ferror(in.get())) {
+    error = "cannot read " + ShownPath(from) + ": " + LastErrorReason();
+    return std::nullopt;
+  }
+  const uint64_t size = out.Size();
+  if (!out.Commit(error)) {
+    result.write_failed = true;
+    return std::nullopt;
+  }
+  result.written.push_back(to);
+  return size;
+}
+
+// A stamp that differs from every earlier publication: the clock's seconds
+// since 1970, above the stamp of an INFO file the folder holds already.
+int32_t NextStamp(const fs::path& info_path) {
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  int64_t stamp = seconds & 0x7FFFFFFF;
+  std::string ignored;
+  if (const auto old = ReadWhole(info_path, 1 << 20, ignored)) {
+    const int64_t previous = IniText(*old).ReadInt64("NewSetup", "Stamp", 0);
+    if (previous >= stamp && previous < 0x7FFFFFFF) stamp = previous + 1;
+  }
+  return static_cast<int32_t>(stamp);
+}
+
+std::string WithoutTrailingSeparator(std::string text) {
+  while (!text.empty() && (text.back() == '/' || text.back() == '\\')) text.pop_back();
+  return text;
+}
+
+bool CheckFileName(const Project& project, const std::string& key, const std::string& name,
+                   std::string& error) {
+  if (IsPlainFileName(name)) return true;
+  return Fail(error, project, key,
+              "the agent takes only a plain file name (no folder, no device name): " + name);
+}
+
+}  // namespace
+
+std::optional<std::string_view> ShutDownMethodText(std::string_view written) {
+  for (const ShutDownName& name : kShutDownNames) {
+    // The agent compares its texts exactly; the short names ignore case.
+    if (written == name.text || SameTextNoCase(written, name.name)) return name.text;
+  }
+  return std::nullopt;
+}
+
+std::string UnknownPlaceholder(std::string_view running_process) {
+  KnownValues system;
+  PlaceholderExpansion expansion(system);
+  expansion.SetBaseFolders("C:\\Target", "C:\\Shared", "C:\\Auxiliary");
+  const std::string expanded = expansion.ExpandPlaceholders(running_process);
+  const size_t open = expanded.find('<');
+  if (open == std::string::npos) return "";
+  const size_t close = expanded.find('>', open);
+  return expanded.substr(open, close == std::string::npos ? std::string::npos : close - open + 1);
+}
+
+bool CheckPublishSection(const Project& project, std::string& error) {
+  const PublishSection& publish = project.publish;
+  if (!project.has_agent_list || project.info_file_name.empty() || project.product_token.empty()) {
+    error =
+        "publish needs the [agent] list of the installed agents: UpdateURL, InfoFileName and ProductToken";
+    return false;
+  }
+  if (!publish.present || !project.key_lines.contains("publish.version")) {
+    error = "publish needs a [publish] section with the new version, e.g. version = 2";
+    return false;
+  }
+  // The agent matches whole items exactly: a blank beside an item makes it
+  // another item, which no installed version ever matches.
+  if (!publish.valid_versions.empty()) {
+    std::string rest = publish.valid_versions + ",";
+    for (size_t comma; (comma = rest.find(',')) != std::string::npos; rest.erase(0, comma + 1)) {
+      const std::string item = rest.substr(0, comma);
+      const auto n = ParseInt64(item);
+      if (!n || std::to_string(*n) != item || *n < 1)
+        return Fail(error, project, "valid_versions",
+                    "bad item \"" + item +
+                        "\" in valid_versions: the agent matches whole decimal version numbers above 0, "
+                        "separated by commas without blanks (e.g. 1,2,3)");
+      if (*n >= publish.version)
+        return Fail(error, project, "valid_versions",
+                    "valid_versions names version " + item + ", which is not below version " +
+                        std::to_string(publish.version) +
+                        ": an agent updates only to a higher version than the one installed");
+    }
+  }
+  if (!publish.shutdown.empty() && !ShutDownMethodText(publish.shutdown)) {
+    std::vector<std::string> names;
+    for (const ShutDownName& name : kShutDownNames)
+      names.push_back(std::string(name.name) + " (\"" + std::string(name.text) + "\")");
+    std::vector<std::string> short_names;
+    for (const ShutDownName& name : kShutDownNames) short_names.emplace_back(name.name);
+    const auto matches = CloseMatches(publish.shutdown, short_names);
+    return Fail(error, project, "shutdown",
+                "the agent knows no shut-down method \"" + publish.shutdown + "\" (" +
+                    (matches.empty() ? "" : "did you mean " + JoinWords(matches, " or ") + "? ") +
+                    "valid: " + JoinWords(names, ", ") + ")");
+  }
+  if (!publish.running_process.empty()) {
+    if (const std::string unknown = UnknownPlaceholder(publish.running_process); !unknown.empty())
+      return Fail(error, project, "running_process",
+                  "the agent does not expand " + unknown +
+                      " in running_process (placeholders: <InstallDir> <InstallCommonDir> <InstallAuxDir> "
+                      "<ProgramFilesDir> <WinDir> <WinSysDir> <UserAppDataDir> ... docs/publishing.md)");
+  } else if (publish.restart || (!publish.shutdown.empty() &&
+                                 ShutDownMethodText(publish.shutdown) != std::optional(kShutDownNone))) {
+    return Fail(error, project, publish.restart ? "restart" : "shutdown",
+                "shutdown and restart need running_process, the program's path, e.g. <InstallDir>App.exe");
+  }
+  if (publish.confirm_download_forced && !publish.confirm_download)
+    return Fail(error, project, "confirm_download_forced",
+                "confirm_download_forced tells the user only when confirm_download = yes");
+  if (publish.confirm_install_forced && !publish.confirm_install)
+    return Fail(error, project, "confirm_install_forced",
+                "confirm_install_forced tells the user only when confirm_install = yes");
+  if (!publish.update_file_name.empty() &&
+      !CheckFileName(project, "update_file_name", publish.update_file_name, error))
+    return false;
+  if (!publish.inform_file_name.empty() &&
+      !CheckFileName(project, "inform_file_name", publish.inform_file_name, error))
+    return false;
+  return true;
+}
+
+bool CheckSetupToken(const Project& project, const std::string& setup_path, std::string& error) {
+  const TGFileInfo setup(setup_path);
+  if (!setup.HasPackage()) {
+    error = setup_path + " holds no package: publish the setup file that dunvex-pack build made";
+    return false;
+  }
+  if (setup.AgentMode()) {
+    error = setup_path + " is an agent, not a setup: publish the setup file of the new version";
+    return false;
+  }
+  // Compared as the agent compares: both stored forms decoded.
+  std::mt19937 random(1);
+  if (!TokensMatch(setup.ProductToken(false), EncodeHeaderFieldRandom(project.product_token, random))) {
+    error = project.LineOf("agent.producttoken") + "the setup " + setup_path +
+            " carries another product token than [agent] ProductToken: the agents would refuse it "
+            "(build it with the same [agent] list)";
+    return false;
+  }
+  return true;
+}
+
+std::string InfoFileText(const std::vector<InfoKey>& keys) {
+  std::vector<std::string> sections;
+  for (const InfoKey& key : keys)
+    if (std::find(sections.begin(), sections.end(), key.section) == sections.end())
+      sections.push_back(key.section);
+  std::string text;
+  for (const std::string& section : sections) {
+    text += (text.empty() ? "[" : "\r\n[") + section + "]\r\n";
+    for (const InfoKey& key : keys)
+      if (key.section == section) text += key.key + "=" + key.value + "\r\n";
+  }
+  return text;
+}
+
+std::string InformFileText(std::string_view token, int32_t version, std::string_view body,
+                           std::mt19937& random) {
+  // Fields 0, 2 and 3 are not read by the agent; they say what the file is.
+  const std::string record = "INFORM|" + EncodeHeaderFieldRandom(token, random) + "|" +
+                             std::to_string(version) + "|" + "|" + std::string(body);
+  std::uniform_int_distribution<int> key(33, 122);
+  return EncodeScrambledText(record, key(random));
+}
+
+bool Publish(const PublishRequest& request, PublishResult& result, std::string& error) {
+  const Project& project = request.project;
+  const PublishSection& publish = project.publish;
+  if (!CheckPublishSection(project, error)) return false;
+  const bool inform = !request.notice_path.empty();
+  if (request.setup_path.empty() && !inform) {
+    error = "publish needs the new setup (--setup), or a notice (--inform) for inform mode";
+    return false;
+  }
+  if (!request.setup_path.empty() && !CheckSetupToken(project, request.setup_path, error)) return false;
+  const std::string download_url =
+      WithoutTrailingSeparator(publish.download_url.empty() ? project.update_url : publish.download_url);
+  if (download_url.empty())
+    return Fail(
+        error, project, "download_url",
+        "the agents need the address of the update folder: [publish] download_url or [agent] UpdateURL");
+  const std::string info_name = FileNamePart(project.info_file_name);
+  const std::string update_name = publish.update_file_name.empty()
+                                      ? fs::path(request.setup_path).filename().string()
+                                      : publish.update_file_name;
+  const std::string inform_name = publish.inform_file_name.empty()
+                                      ? fs::path(info_name).stem().string() + ".inform"
+                                      : publish.inform_file_name;
+  const std::string inform_url = request.inform_url.empty() ? publish.inform_url : request.inform_url;
+  if (!request.setup_path.empty() && !CheckFileName(project, "update_file_name", update_name, error))
+    return false;
+  for (const std::string& name : {update_name, inform_name}) {
+    if (SameTextNoCase(name, info_name)) {
+      error = name + " is the INFO file's own name ([agent] InfoFileName): name the files apart";
+      return false;
+    }
+  }
+  std::optional<std::string> notice;
+  if (inform) {
+    notice = ReadWhole(request.notice_path, kMaxNoticeBytes, error);
+    if (!notice) return false;
+    if (notice->empty() && Trim(inform_url).empty()) {
+      error = "the notice " + request.notice_path +
+              " is empty and no download address is given (--download-url or [publish] inform_url): "
+              "the agents would show nothing";
+      return false;
+    }
+  }
+
+  const fs::path folder(request.output_folder);
+  std::error_code made;
+  fs::create_directories(folder, made);
+  if (made) {
+    error = "cannot make the folder " + ShownPath(folder) + ": " + made.message();
+    result.write_failed = true;
+    return false;
+  }
+  result.stamp = request.stamp ? *request.stamp : NextStamp(folder / info_name);
+  result.inform_mode = inform;
+  const auto version = static_cast<int32_t>(publish.version);
+
+  std::vector<InfoKey>& keys = result.info;
+  const auto add = [&keys](const char* section, const char* key, std::string value) {
+    keys.push_back({section, key, std::move(value)});
+  };
+  add("NewSetup", "VersionNew", std::to_string(version));
+  add("NewSetup", "Stamp", std::to_string(result.stamp));
+  if (!publish.valid_versions.empty()) add("NewSetup", "ValidVersions", publish.valid_versions);
+  add("NewSetup", "DownloadURL_UPDATE", download_url);
+  if (!request.setup_path.empty()) {
+    const auto size = CopySetup(request.setup_path, folder / update_name, result, error);
+    if (!size) return false;
+    if (*size > 0x7FFFFFFF) {
+      error = request.setup_path + " is larger than the 2 GiB an agent can size";
+      return false;
+    }
+    add("NewSetup", "NameOfUpdateFile", update_name);
+    add("NewSetup", "SizeOfUpdateFile", std::to_string(*size));
+  }
+  if (!publish.program_name.empty()) add("NewSetup", "ProgramName", publish.program_name);
+  if (!publish.shutdown.empty())
+    add("NewSetup", "ShutDownMethod", std::string(*ShutDownMethodText(publish.shutdown)));
+  if (!publish.running_process.empty()) add("NewSetup", "RunningProcess", publish.running_process);
+  add("NewSetup", "RestartProcess", YesNo(publish.restart));
+  add("NewSetup", "RequestConfirmationBeforeDownload", YesNo(publish.confirm_download));
+  add("NewSetup", "RequestConfirmationBeforeDownloadForce", YesNo(publish.confirm_download_forced));
+  add("NewSetup", "RequestConfirmationBeforeInstall", YesNo(publish.confirm_install));
+  add("NewSetup", "RequestConfirmationBeforeInstallForce", YesNo(publish.confirm_install_forced));
+  add("NewSetup", "BackgroundUpdate", YesNo(publish.background));
+  add("NewSetup", "InformFinish", YesNo(publish.inform_finish));
+  add("NewSetup", "RemoveStartUpShortcut", YesNo(publish.remove_startup_shortcut));
+  add("NewSetup", "RemoveCheckForNewUpdateShortcut", YesNo(publish.remove_check_shortcut));
+  add("General", "AutoInform", inform ? "1" : "0");
+  if (inform) {
+    std::mt19937 random(static_cast<uint32_t>(result.stamp));
+    const std::string inform_text = InformFileText(project.product_token, version, *notice, random);
+    if (!WriteWhole(folder / inform_name, inform_text, result, error)) return false;
+    if (!inform_url.empty()) add("AutoInform", "DownloadURL_INFORM", inform_url);
+    add("AutoInform", "NameOfInformFile", inform_name);
+    add("AutoInform", "SizeOfInformFile", std::to_string(inform_text.size()));
+    add("AutoInform", "AutoInformW", std::to_string(publish.inform_width));
+    add("AutoInform", "AutoInformH", std::to_string(publish.inform_height));
+  }
+  return WriteWhole(folder / info_name, InfoFileText(keys), result, error);
+}
+
+}  // namespace pack

@@ -1,0 +1,65 @@
+// "dunvex-pack publish": the files a publisher uploads to the agents' web
+// folder for a new version: the update setup, its INFO file and, in inform
+// mode, the INFORM notice. The INFO keys and value texts are the ones the
+// agent reads, and the checks use the agent's own rules, so that a
+// publication the builder accepts is one the installed agents act on.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "project.h"
+
+namespace pack {
+
+// One key of the INFO file.
+struct InfoKey {
+  std::string section;
+  std::string key;
+  std::string value;
+};
+
+struct PublishRequest {
+  Project project;
+  std::string setup_path;   // the new setup; may be empty when a notice is given
+  std::string notice_path;  // inform mode: the notice (RTF or plain text)
+  std::string inform_url;   // the notice's download address, before [publish] inform_url
+  std::string output_folder;
+  std::optional<int32_t> stamp;  // else from the clock, above a stamp already in the folder
+};
+
+struct PublishResult {
+  std::vector<std::filesystem::path> written;  // in the order written, the INFO file last
+  std::vector<InfoKey> info;
+  int32_t stamp = 0;
+  bool inform_mode = false;
+  bool write_failed = false;  // else a failure is one of the input
+};
+
+// The ShutDownMethod text for a [publish] shutdown value: a short name
+// (message_box, close, quit, terminate, none) or the agent's own text;
+// nullopt for any other value.
+std::optional<std::string_view> ShutDownMethodText(std::string_view written);
+// The first placeholder of a RunningProcess value that the agent's expansion
+// leaves in place ("<InstalDir>"), empty when every one is known.
+std::string UnknownPlaceholder(std::string_view running_process);
+// The [publish] checks that need no file; "line N: ..." messages.
+bool CheckPublishSection(const Project& project, std::string& error);
+// The token check of a setup file against the project's [agent] token.
+bool CheckSetupToken(const Project& project, const std::string& setup_path, std::string& error);
+
+// The INFO file's text: sections in first use order, CRLF lines.
+std::string InfoFileText(const std::vector<InfoKey>& keys);
+// The INFORM file: "Scrambled=01" text of a record whose second field is the
+// token in its stored form and whose body follows the fourth separator.
+std::string InformFileText(std::string_view token, int32_t version, std::string_view body,
+                           std::mt19937& random);
+
+bool Publish(const PublishRequest& request, PublishResult& result, std::string& error);
+
+}  // namespace pack

@@ -1,0 +1,245 @@
+// Reading a publication as an agent reads it. The values go through the
+// agent's rules (numbers, yes/no, the 32-bit cut, the INFORM record, the
+// token comparison) and the decision through its check code.
+#include "publication_info.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "agent/check_rules.h"
+#include "agent/inform_file.h"
+#include "agent/settings_rules.h"
+#include "ini_text.h"
+#include "package/file_info.h"
+#include "publication.h"
+#include "util/path_ops.h"
+#include "util/scrambled.h"
+#include "util/string_ops.h"
+#include "util/text_format.h"
+
+namespace pack {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kReadError = 2;
+constexpr int kWouldNotAct = 4;
+constexpr size_t kMaxRead = 64u << 20;
+
+std::optional<std::string> ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string data(kMaxRead, '\0');
+  in.read(data.data(), static_cast<std::streamsize>(data.size()));
+  data.resize(static_cast<size_t>(in.gcount()));
+  return data;
+}
+
+int64_t LocalNowSeconds() {
+  const std::time_t moment = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &moment);
+#else
+  localtime_r(&moment, &local);
+#endif
+  const DateTimeParts parts{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                            local.tm_hour,        local.tm_min,     local.tm_sec};
+  return SecondsFromDateTime(parts, 0);
+}
+
+int32_t Int32(const IniText& ini, const char* section, const char* key, int64_t fallback) {
+  return CutTo32(ini.ReadInt64(section, key, fallback));
+}
+
+std::string YesNoText(bool yes) { return yes ? "yes" : "no"; }
+
+// The token that counts for the agent: of the given agent or setup file.
+struct TokenSource {
+  std::string stored;
+  std::string from;
+};
+
+std::string TokenVerdict(const std::string& stored, const std::optional<TokenSource>& own) {
+  if (!DecodeHeaderFieldChecked(stored)) return "does not decode: every agent refuses it";
+  if (!own) return "decodes (give --agent AGENT to compare it with an agent's)";
+  return TokensMatch(stored, own->stored)
+             ? "matches the token of " + own->from
+             : "differs from the token of " + own->from + ": that agent refuses it";
+}
+
+class InfoReport {
+ public:
+  InfoReport(const PublicationInfoRequest& request, std::ostream& out) : request_(request), out_(out) {}
+  int Run();
+
+ private:
+  int Inform(const std::string& content);
+  int Info(const std::string& content);
+  void Line(const std::string& key, const std::string& value) {
+    out_ << "  " << key << " = " << value << "\n";
+  }
+  bool LoadAgentToken();
+
+  const PublicationInfoRequest& request_;
+  std::ostream& out_;
+  std::optional<TokenSource> own_;
+  bool problem_ = false;
+};
+
+bool InfoReport::LoadAgentToken() {
+  if (request_.agent_path.empty()) return true;
+  const TGFileInfo agent(request_.agent_path);
+  if (!agent.HasPackage()) {
+    out_ << "cannot take the token of " << request_.agent_path << ": it holds no package\n";
+    return false;
+  }
+  own_ = TokenSource{agent.ProductToken(false), request_.agent_path};
+  return true;
+}
+
+int InfoReport::Run() {
+  const auto content = ReadText(request_.path);
+  if (!content) {
+    out_ << "cannot read " << request_.path << "\n";
+    return kReadError;
+  }
+  if (!LoadAgentToken()) return kReadError;
+  const int code = LooksLikeInformFile(*content) ? Inform(*content) : Info(*content);
+  return code != 0 ? code : (problem_ ? kWouldNotAct : 0);
+}
+
+int InfoReport::Inform(const std::string& content) {
+  const InformFile inform = ParseInformFile(content);
+  out_ << "INFORM file: " << request_.path << " (" << content.size() << " bytes"
+       << (content.starts_with("Scrambled=01") ? ", scrambled" : ", plain") << ")\n";
+  const std::string verdict = TokenVerdict(inform.token_field, own_);
+  problem_ = problem_ || verdict.find("refuse") != std::string::npos;
+  Line("product token", verdict);
+  const std::string& body = inform.body;
+  Line("notice", body.empty() ? "(empty: the agent opens the download address instead)"
+                              : std::to_string(body.size()) + " bytes" +
+                                    (body.starts_with("{\\rtf") ? ", RTF" : ", plain text"));
+  return 0;
+}
+
+int InfoReport::Info(const std::string& content) {
+  const IniText info(content);
+  out_ << "INFO file: " << request_.path << "\n";
+  if (!info.HasSection("NewSetup")) out_ << "  (no [NewSetup] section: every key reads as its default)\n";
+  const int32_t version_new = Int32(info, "NewSetup", "VersionNew", 0);
+  const int32_t stamp = Int32(info, "NewSetup", "Stamp", 0);
+  const std::string valid_versions = info.Read("NewSetup", "ValidVersions", "");
+  const bool inform_mode = info.ReadInt64("General", "AutoInform", 0) == 1;
+  Line("VersionNew", std::to_string(version_new));
+  Line("Stamp", std::to_string(stamp));
+  Line("ValidVersions", valid_versions.empty() ? "(all)" : valid_versions);
+  Line("mode", inform_mode ? "inform (General/AutoInform = 1)" : "update");
+  Line("DownloadURL_UPDATE", info.Read("NewSetup", "DownloadURL_UPDATE", "(none: the agent does nothing)"));
+  if (!inform_mode) {
+    const std::string shutdown = info.Read("NewSetup", "ShutDownMethod", "");
+    Line("ShutDownMethod", shutdown.empty()
+                               ? "(none: nothing is stopped, but the agent waits for the program)"
+                               : shutdown + (ShutDownMethodText(shutdown) == std::optional(shutdown)
+                                                 ? ""
+                                                 : "  (unknown to the agent: it stops nothing)"));
+    Line("RunningProcess", info.Read("NewSetup", "RunningProcess", "(none)"));
+    for (const char* key :
+         {"RestartProcess", "RequestConfirmationBeforeDownload", "RequestConfirmationBeforeDownloadForce",
+          "RequestConfirmationBeforeInstall", "RequestConfirmationBeforeInstallForce", "BackgroundUpdate",
+          "InformFinish", "RemoveStartUpShortcut", "RemoveCheckForNewUpdateShortcut"})
+      Line(key, YesNoText(IsYes(info.Read("NewSetup", key, "0"))));
+    Line("ProgramName", info.Read("NewSetup", "ProgramName", "(none)"));
+  } else {
+    Line("DownloadURL_INFORM", info.Read("AutoInform", "DownloadURL_INFORM", "(none)"));
+    Line("AutoInformW x AutoInformH", std::to_string(Int32(info, "AutoInform", "AutoInformW", 360)) + " x " +
+                                          std::to_string(Int32(info, "AutoInform", "AutoInformH", 360)));
+  }
+
+  // The file the agent sizes and fetches, looked for beside the INFO file,
+  // where the publication put it.
+  const char* name_key = inform_mode ? "NameOfInformFile" : "NameOfUpdateFile";
+  const std::string name = FileNamePart(info.Read(inform_mode ? "AutoInform" : "NewSetup", name_key, ""));
+  const int32_t expected = inform_mode ? Int32(info, "AutoInform", "SizeOfInformFile", 0)
+                                       : Int32(info, "NewSetup", "SizeOfUpdateFile", 0);
+  int32_t actual = -1;
+  const fs::path beside = fs::path(request_.path).parent_path() / name;
+  std::error_code ignored;
+  const bool present = !name.empty() && fs::is_regular_file(beside, ignored);
+  if (present) actual = CutTo32(static_cast<int64_t>(fs::file_size(beside, ignored)));
+  const bool size_ok = SizeMatch(actual, expected);
+  Line(name_key, name.empty() ? "(none: the agent does nothing)" : name);
+  Line(inform_mode ? "SizeOfInformFile" : "SizeOfUpdateFile",
+       std::to_string(expected) + (present ? ", the file beside has " + std::to_string(actual) +
+                                                 " bytes: " + (size_ok ? "matches" : "differs by 100 or more")
+                                           : ", the file is not beside the INFO file (not checked)"));
+  if (present && !size_ok) problem_ = true;
+  if (name.empty()) problem_ = true;
+  if (present) {
+    std::string stored;
+    if (inform_mode) {
+      std::ifstream in(beside, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      stored = ParseInformFile(text.str()).token_field;
+    } else {
+      stored = TGFileInfo(beside.string()).ProductToken(false);
+    }
+    const std::string verdict = TokenVerdict(stored, own_);
+    if (verdict.find("refuse") != std::string::npos) problem_ = true;
+    Line("product token of " + name, verdict);
+  }
+
+  if (request_.original_path.empty()) {
+    out_ << "decision: give the installation's .original file (--original) to see what its agent decides\n";
+    return 0;
+  }
+  const auto original_text = ReadText(request_.original_path);
+  if (!original_text) {
+    out_ << "cannot read " << request_.original_path << "\n";
+    return kReadError;
+  }
+  const IniText original(*original_text);
+  const int64_t now = request_.now ? *request_.now : LocalNowSeconds();
+  CheckInputs in;
+  in.info_downloaded = !content.empty();
+  in.version_original = Int32(original, "OriginalSetup", "VersionOriginal", 0);
+  in.original_stamp = Int32(original, "OriginalSetup", "Stamp", 0);
+  in.info_stamp = stamp;
+  in.version_new = version_new;
+  in.re_ask_due = [&] {
+    return ReAskDue(now, original.ReadInt64("OriginalSetup", "ReAskSecondsLast", 0),
+                    original.ReadInt64("OriginalSetup", "ReAskSecondsInterval", 0));
+  };
+  in.valid_version_match = [&] { return ValidVersionMatch(valid_versions, in.version_original); };
+  // Without the file at hand the agent would ask the server; the size is
+  // then taken as the INFO file states it.
+  in.size_match = [&] { return present ? size_ok : true; };
+  const int code = CheckCodeOf(in);
+  out_ << ".original file: " << request_.original_path << " (VersionOriginal " << in.version_original
+       << ", Stamp " << in.original_stamp << ")\n";
+  out_ << "GetOkToPerformAU = " << code << " - " << CheckReasonText(code) << "\n";
+  if (code == kCheckOk)
+    out_ << "the agent " << (inform_mode ? "shows the notice" : "downloads and runs the update") << "\n";
+  else
+    problem_ = true;
+  return 0;
+}
+
+}  // namespace
+
+bool LooksLikeInformFile(const std::string& content) {
+  if (content.starts_with("Scrambled=01")) return true;
+  const size_t bar = content.find('|');
+  const size_t bracket = content.find('[');
+  return bar != std::string::npos && (bracket == std::string::npos || bar < bracket);
+}
+
+int PrintPublicationInfo(const PublicationInfoRequest& request, std::ostream& out) {
+  InfoReport report(request, out);
+  return report.Run();
+}
+
+}  // namespace pack
