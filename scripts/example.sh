@@ -90,19 +90,10 @@ echo "== running $setup under Wine"
 "$(wine_loader "$arch")" "$setup" >"$out/wine.log" 2>&1 &
 setup_pid=$!
 # The progress window shows while the files are extracted.
-window=""
-for _ in $(seq 1 100); do
-  window=$(xdotool search --name "Example Application Setup" 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q IsViewable && break
-  window=""
-  sleep 0.1
-done
+window=$(find_window "Example Application Setup")
 if [ -n "$window" ]; then
   sleep 0.5
-  import -window root "$out/screen.png" 2>/dev/null || true
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  convert "$out/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage \
-    "$out/progress-window.png" 2>/dev/null && echo "progress window: $out/progress-window.png"
+  save_window "$window" "$out/progress-window.png" && echo "progress window: $out/progress-window.png"
 fi
 set +e
 wait "$setup_pid"

@@ -22,14 +22,11 @@ wait_for() {
   done
   return 1
 }
-# shot NAME FILE: a screenshot of the first visible window whose title matches.
+# shot NAME FILE: a screenshot of the first shown window whose title matches.
 shot() {
   local window
-  window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-  [ -n "$window" ] || return 1
-  import -window root "$out/screen.png" 2>/dev/null || return 1
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  convert "$out/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2" 2>/dev/null
+  window=$(find_window "$1" 1)
+  [ -n "$window" ] && save_window "$window" "$2"
 }
 app_version() { sed -n 's/^version //p' "$app_log" 2>/dev/null | tail -1; }
 
