@@ -169,28 +169,30 @@ void Extraction::WriteAgentCopy(ByteSource& part) {
   // The name comes from the agent list, which the system's code page reads.
   auto writer = host_.CreateEntryFile(request_.target_folder, name, 0);
   if (!writer) return;
+  // Copies `count` bytes of the setup file from `from`, with the patches
+  // (at offsets of the setup file) applied on the way.
   std::vector<uint8_t> buffer(BlockStreamer::kInputChunk);
-  for (uint64_t done = 0; done < entries_start_;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), entries_start_ - done));
-    if (part.ReadAt(done, buffer.data(), n) != n) return;
-    for (const HeaderPatch& patch : layout.patches)
-      for (uint64_t i = 0; i < patch.bytes.size(); ++i)
-        if (patch.offset + i >= done && patch.offset + i < done + n)
-          buffer[Narrow<size_t>(patch.offset + i - done)] = patch.bytes[Narrow<size_t>(i)];
-    if (!writer->Append(buffer.data(), n)) return;
-    done += n;
-  }
-  if (!writer->Append(trailer.data(), trailer.size())) return;
+  const auto copy = [&](uint64_t from, uint64_t count, const std::vector<HeaderPatch>& patches) {
+    for (uint64_t done = 0; done < count;) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), count - done));
+      const uint64_t at = from + done;
+      if (part.ReadAt(at, buffer.data(), n) != n) return false;
+      for (const HeaderPatch& patch : patches)
+        for (uint64_t i = 0; i < patch.bytes.size(); ++i)
+          if (patch.offset + i >= at && patch.offset + i < at + n)
+            buffer[Narrow<size_t>(patch.offset + i - at)] = patch.bytes[Narrow<size_t>(i)];
+      if (!writer->Append(buffer.data(), n)) return false;
+      done += n;
+    }
+    return true;
+  };
+  if (!copy(0, entries_start_, layout.patches) || !writer->Append(trailer.data(), trailer.size())) return;
   if (layout.table_size > 0) {
     // The setup's signature follows, 8-byte aligned as the table must be.
     const std::array<uint8_t, 8> padding{};
-    if (!writer->Append(padding.data(), Narrow<size_t>(layout.table_offset - layout.package_end))) return;
-    for (uint64_t done = 0; done < layout.table_size;) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), layout.table_size - done));
-      if (part.ReadAt(layout.table_source + done, buffer.data(), n) != n) return;
-      if (!writer->Append(buffer.data(), n)) return;
-      done += n;
-    }
+    if (!writer->Append(padding.data(), Narrow<size_t>(layout.table_offset - layout.package_end)) ||
+        !copy(layout.table_source, layout.table_size, {}))
+      return;
   }
   if (writer->Finish(host_.FileDate(path)))
     host_.Trace(std::to_string(host_.ProcessId()) + " New AU-Agent: " + target);

@@ -24,6 +24,7 @@
 #include "util/files.h"
 #include "util/settings.h"
 #include "web_fixture.h"
+#include "web_setups.h"
 
 namespace agent_test {
 
@@ -156,17 +157,7 @@ class AgentInstallation : public ::testing::Test {
   }
 
   // The agent executable, built from the stub with `project_`.
-  fs::path InstallAgent() {
-    pack::BuildRequest request;
-    request.stub_path = fixture::BuildDir() + "\\bin\\DunvexStub.exe";
-    request.files_folder = (root_ / "files").string();
-    request.output_path = Agent().string();
-    request.project = project_;
-    pack::BuildResult result;
-    std::string error;
-    EXPECT_TRUE(pack::BuildPackage(request, result, error)) << error;
-    return Agent();
-  }
+  fs::path InstallAgent() { return web::BuildSetup(project_, root_ / "files", Agent()); }
   fs::path Agent() const { return app_ / kAgentName; }
   fs::path XCopy() const { return app_ / (std::string("X_") + kAgentName); }
   fs::path Original() const { return app_ / "App.original"; }

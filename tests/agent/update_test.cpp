@@ -6,7 +6,6 @@
 // (answered with key presses on the real boxes) and restarts what it stopped.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "agent_fixture.h"
 #include "box_driver.h"
@@ -68,14 +67,7 @@ class AgentUpdate : public AgentInstallation {
     project.agent_mode = false;
     project.engine_arguments = "/InstallTo=" + app_.string();
     project.product_token = token;
-    pack::BuildRequest request;
-    request.stub_path = fixture::BuildDir() + "\\bin\\DunvexStub.exe";
-    request.files_folder = files.string();
-    request.output_path = output.string();
-    request.project = project;
-    pack::BuildResult result;
-    std::string error;
-    ASSERT_TRUE(pack::BuildPackage(request, result, error)) << error;
+    web::BuildSetup(project, files, output);
   }
   // The new setup, served with its INFO file. `info` adds keys to NewSetup.
   // `signer`: empty for an unsigned setup, else as SignInPlace.
@@ -88,9 +80,8 @@ class AgentUpdate : public AgentInstallation {
               "\r\nSizeOfUpdateFile=" + std::to_string(fs::file_size(served_ / kUpdateName)) +
               "\r\nRunningProcess=<InstallDir>TestApp.exe\r\nProgramName=Test App\r\n" + info);
   }
-  // Signs `file` as `signer` of the test PKI; "a-altered" is A's signature
-  // with a byte of the stub changed afterwards, which the package checksum
-  // leaves out. The signing script works under Z:, where the PKI lies.
+  // Signs `file` as `signer` of the test PKI (see fixture::SignFileAs). The
+  // signing script works under Z:, where the PKI lies.
   void SignInPlace(const fs::path& file, const std::string& signer) const {
     const fs::path work = fixture::SigningState() / "work" / ("agent-" + name_);
     fs::create_directories(work);
@@ -99,14 +90,8 @@ class AgentUpdate : public AgentInstallation {
     // The runtime's copy refuses to replace a file even when asked to.
     fs::remove(in);
     fs::copy_file(file, in);
-    const bool altered = signer == "a-altered";
     std::string error;
-    ASSERT_TRUE(fixture::SignFile(altered ? "a" : signer, in, out, error)) << error;
-    if (altered) {
-      std::fstream signed_file(out, std::ios::in | std::ios::out | std::ios::binary);
-      signed_file.seekp(100);
-      signed_file.put('\x5A');
-    }
+    ASSERT_TRUE(fixture::SignFileAs(signer, in, out, error)) << error;
     fs::remove(file);
     fs::copy_file(out, file);
   }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "programs.h"
@@ -68,6 +69,20 @@ inline bool SignFile(const std::string& signer, const std::filesystem::path& in,
   if (std::filesystem::exists(failed)) {
     error = ReadAll(failed);
     return false;
+  }
+  return true;
+}
+
+// As SignFile, and "a-altered": A's signature with a byte of the stub
+// changed afterwards, which the package checksum leaves out.
+inline bool SignFileAs(const std::string& signer, const std::filesystem::path& in,
+                       const std::filesystem::path& out, std::string& error) {
+  const bool altered = signer == "a-altered";
+  if (!SignFile(altered ? "a" : signer, in, out, error)) return false;
+  if (altered) {
+    std::fstream file(out, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(100);
+    file.put('\x5A');
   }
   return true;
 }

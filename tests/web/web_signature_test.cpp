@@ -38,8 +38,7 @@ class WebSignature : public web::SetupFolders {
     fs::create_directories(output.parent_path());
     return web::BuildSetup(project, root_ / "files", output);
   }
-  // `signer`: empty for an unsigned file, "a-altered" for one signed by A
-  // and changed afterwards in a byte the package checksum leaves out.
+  // `signer`: empty for an unsigned file, else as fixture::SignFileAs.
   fs::path Sign(const fs::path& built, const std::string& signer, const fs::path& output) {
     fs::create_directories(output.parent_path());
     if (signer.empty()) {
@@ -47,14 +46,8 @@ class WebSignature : public web::SetupFolders {
       fs::copy_file(built, output);
       return output;
     }
-    const bool altered = signer == "a-altered";
     std::string error;
-    EXPECT_TRUE(fixture::SignFile(altered ? "a" : signer, built, output, error)) << error;
-    if (altered) {
-      std::fstream file(output, std::ios::in | std::ios::out | std::ios::binary);
-      file.seekp(100);
-      file.put('\x5A');
-    }
+    EXPECT_TRUE(fixture::SignFileAs(signer, built, output, error)) << error;
     return output;
   }
   // The product's full setup, whose engine tells where it came from.
