@@ -25,6 +25,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // The largest piece handed to one ReadFile or WriteFile call; DWORD counts
 // cannot carry a 64-bit build's larger strings.
 constexpr uint64_t kMaxIoPiece = 0x40000000;
+// The largest file ReadFileText takes whole.
+constexpr uint64_t kMaxWholeFileBytes = 256u << 20;
 
 DWORD AttributesOf(const std::string& path) { return ::GetFileAttributesA(path.c_str()); }
 
@@ -231,13 +233,10 @@ std::string ReadFileText(const std::string& path, uint64_t max_length) {
   const uint64_t size = FileSize64(file.Get());
   if (size == kFailed) return {};
   const uint64_t count = max_length != 0 ? std::min(size, max_length) : (size & 0xFFFFFFFFu);
-  std::string text;
-  if (size == 0 || count == 0 || count > text.max_size()) return {};
-  try {
-    text.resize(static_cast<size_t>(count));
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
+  // Whole-file reads are for texts and small images; a larger request is
+  // refused here instead of gambling the process on one allocation.
+  if (size == 0 || count == 0 || count > kMaxWholeFileBytes) return {};
+  std::string text(static_cast<size_t>(count), '\0');
   uint64_t done = 0;
   while (done < count) {
     DWORD got = 0;
@@ -334,28 +333,24 @@ bool DeleteTree(const std::string& folder, bool clear_attributes) {
 }
 
 bool EjectCD(const std::string& path) {
-  try {
-    if (path.empty()) return false;
-    const char letter = UpperAscii(path[0]);
-    if (letter < 'A' || letter > 'Z') return false;
-    if (::GetDriveTypeA((std::string(1, letter) + ":\\").c_str()) != DRIVE_CDROM) return false;
-    const std::string device = "\\\\.\\" + std::string(1, letter) + ":";
-    FileHandle drive(::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                                   OPEN_EXISTING, 0, nullptr));
-    Trace("EjectCD-2: " + device + " " + HandleText(drive.Get()));
-    if (!drive) {
-      // Without write access (a restricted user) the eject request still works
-      // on most drives.
-      drive.Reset(::CreateFileA(device.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
-      Trace("EjectCD-3: " + device + " " + HandleText(drive.Get()));
-    }
-    if (!drive) return false;
-    DWORD returned = 0;
-    return ::DeviceIoControl(drive.Get(), IOCTL_STORAGE_EJECT_MEDIA, nullptr, 0, nullptr, 0, &returned,
-                             nullptr) != FALSE;
-  } catch (...) {
-    return false;
+  if (path.empty()) return false;
+  const char letter = UpperAscii(path[0]);
+  if (letter < 'A' || letter > 'Z') return false;
+  if (::GetDriveTypeA((std::string(1, letter) + ":\\").c_str()) != DRIVE_CDROM) return false;
+  const std::string device = "\\\\.\\" + std::string(1, letter) + ":";
+  FileHandle drive(::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                 OPEN_EXISTING, 0, nullptr));
+  Trace("EjectCD-2: " + device + " " + HandleText(drive.Get()));
+  if (!drive) {
+    // Without write access (a restricted user) the eject request still works
+    // on most drives.
+    drive.Reset(::CreateFileA(device.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+    Trace("EjectCD-3: " + device + " " + HandleText(drive.Get()));
   }
+  if (!drive) return false;
+  DWORD returned = 0;
+  return ::DeviceIoControl(drive.Get(), IOCTL_STORAGE_EJECT_MEDIA, nullptr, 0, nullptr, 0, &returned,
+                           nullptr) != FALSE;
 }
 
 std::string ProgramFile() {

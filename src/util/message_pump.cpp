@@ -4,18 +4,15 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <exception>
 #include <string>
 
 #include "util/system_text.h"
-#include "util/trace.h"
-#include "util/trace_buffer.h"
 
 namespace {
 
 // Dispatches the queue; false when the pass ended at a quit message, which
 // then waits in the queue again.
-bool DispatchQueue(const char* caller) {
+bool DispatchQueue() {
   MSG message{};
   while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
@@ -23,26 +20,18 @@ bool DispatchQueue(const char* caller) {
       ::PostQuitMessage(static_cast<int>(message.wParam));
       return false;
     }
-    // Only a window procedure built with unwinding through the system's
-    // frames can throw up to here; whatever arrives is reported, not fatal.
-    try {
-      ::TranslateMessage(&message);
-      ::DispatchMessageA(&message);
-    } catch (const std::exception& error) {
-      LogException(error, caller);
-    } catch (...) {
-      Trace(ExceptionTraceLine(caller, "unknown exception"));
-    }
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
   }
   return true;
 }
 
 }  // namespace
 
-void PumpPendingMessages() { DispatchQueue("PumpPendingMessages"); }
+void PumpPendingMessages() { DispatchQueue(); }
 
 void YieldX(uint32_t ms) {
-  DispatchQueue("YieldX");
+  DispatchQueue();
   ::Sleep(ms);
 }
 
@@ -68,7 +57,7 @@ bool WaitPumpingFor(void* handle, int64_t ms) {
                      : ::MsgWaitForMultipleObjectsEx(1, &handle, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woke == WAIT_OBJECT_0) return true;
     if (woke == WAIT_FAILED) return false;
-    quit_waiting = !DispatchQueue("WaitPumpingFor");
+    quit_waiting = !DispatchQueue();
     if (ms >= 0 && MsClock() >= deadline) return ::WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
   }
 }

@@ -4,10 +4,9 @@
 // keep the values out of plain sight and catch damaged fields.
 #include "util/scrambled.h"
 
-#include <chrono>
-#include <random>
 #include <vector>
 
+#include "util/random_source.h"
 #include "util/string_ops.h"
 
 namespace {
@@ -17,28 +16,12 @@ constexpr std::string_view kDigits = "0123456789ABCDEF";
 // Characters of a stored header field sit this far above their hex digits.
 constexpr uint8_t kFieldShift = 50;
 
-// One engine for the whole thread, seeded once from the system's entropy.
-// Reseeding per call from the clock handed out equal "random" failure texts
-// for two failures in the same tick, so that two broken tokens compared equal.
-std::mt19937& RandomEngine() {
-  thread_local std::mt19937 engine = [] {
-    std::random_device device;
-    const auto ticks =
-        static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
-    // The clock only adds to the device's entropy, in case a runtime's
-    // random_device turns out to be deterministic.
-    std::seed_seq seed{device(),
-                       device(),
-                       device(),
-                       device(),
-                       static_cast<uint32_t>(ticks),
-                       static_cast<uint32_t>(ticks >> 32)};
-    return std::mt19937(seed);
-  }();
-  return engine;
+// low..high inclusive; the modulo bias over a 64-bit draw is far below
+// anything these texts and keys could show.
+int RandomInt(int low, int high) {
+  const auto span = static_cast<uint64_t>(static_cast<int64_t>(high) - low + 1);
+  return static_cast<int>(low + static_cast<int64_t>(NextRandom() % span));
 }
-
-int RandomInt(int low, int high) { return std::uniform_int_distribution<int>(low, high)(RandomEngine()); }
 
 std::string FailureText() { return std::to_string(RandomInt(0, 99998)); }
 

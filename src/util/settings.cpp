@@ -34,12 +34,7 @@ std::string ReadIniString(const std::string& file, const std::string& section, c
   // Every setting lives in a named section; an empty name comes from a
   // caller with nothing to look up, and the file is left alone.
   if (section.empty()) return fallback;
-  try {
-    return ReadIniValue(file, section, key, fallback);
-  } catch (...) {
-    Trace("EXCEPTION --- Utils.ReadIniString()  " + LastErrorText());
-  }
-  return fallback;
+  return ReadIniValue(file, section, key, fallback);
 }
 
 int64_t ReadIniInt64(const std::string& file, const std::string& section, const std::string& key,

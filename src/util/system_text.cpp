@@ -35,12 +35,7 @@ std::string MessageOf(DWORD code) {
 
 std::string LastErrorText() {
   const DWORD code = ::GetLastError();
-  std::string text;
-  try {
-    text = MessageOf(code);
-  } catch (...) {
-    text = ErrorNotice(code);
-  }
+  const std::string text = MessageOf(code);
   // Callers often report the text and then still look at the code.
   ::SetLastError(code);
   return text;

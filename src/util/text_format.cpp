@@ -5,10 +5,8 @@
 // only where a format names them (the date and time separators).
 #include "util/text_format.h"
 
-#include <chrono>
-#include <random>
-
 #include "util/delimited_list.h"
+#include "util/random_source.h"
 #include "util/string_ops.h"
 
 namespace {
@@ -107,10 +105,5 @@ std::string RandomText(int64_t high, int64_t low, const RandomBelow& random_belo
 }
 
 std::string RandomText(int64_t high, int64_t low) {
-  // Seeded on every call: callers want a fresh folder name, not a sequence.
-  std::mt19937_64 generator(
-      static_cast<uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
-  return RandomText(high, low, [&generator](uint64_t bound) {
-    return std::uniform_int_distribution<uint64_t>(0, bound - 1)(generator);
-  });
+  return RandomText(high, low, [](uint64_t bound) { return NextRandom() % bound; });
 }

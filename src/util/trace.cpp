@@ -21,15 +21,11 @@ UINT ViewerMessage() {
 }
 
 void HandOver(std::string_view chunk) {
-  try {
-    char local[kChunkCopyLimit + 1];
-    const std::size_t length = std::min(chunk.size(), kChunkCopyLimit);
-    std::memcpy(local, chunk.data(), length);
-    local[length] = '\0';
-    WriteDebugText(local);
-  } catch (...) {
-    // A failing viewer must never fail the traced step.
-  }
+  char local[kChunkCopyLimit + 1];
+  const std::size_t length = std::min(chunk.size(), kChunkCopyLimit);
+  std::memcpy(local, chunk.data(), length);
+  local[length] = '\0';
+  WriteDebugText(local);
 }
 
 struct Device {
@@ -68,10 +64,6 @@ void WriteDebugText(const char* chunk) {
   if (atom == 0) return;  // full atom table or text too long: the text is lost
   ::SendMessageA(viewer, ViewerMessage(), kDebugViewerTag, atom);
   ::GlobalDeleteAtom(atom);
-}
-
-void LogException(const std::exception& error, const std::string& procedure) {
-  Trace(ExceptionTraceLine(procedure, error.what()));
 }
 
 std::string TracePid() { return std::to_string(::GetCurrentProcessId()); }

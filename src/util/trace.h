@@ -2,7 +2,6 @@
 // debug viewer window when one runs, discarded otherwise.
 #pragma once
 
-#include <exception>
 #include <string>
 
 // Window class of the viewer, name of its registered message and the wParam
@@ -19,12 +18,10 @@ void InstallDebugOutput();
 std::string TracePid();
 
 // Writes one line (the terminator is added). Never fails the caller; safe
-// from any thread.
+// from any thread once the device is set up (the stub's start does that
+// before anything else runs).
 void Trace(const std::string& line);
 
 // Delivers one zero-terminated chunk to the viewer, if one runs. Blocks
 // until the viewer has handled it.
 void WriteDebugText(const char* chunk);
-
-// Traces an exception caught and suppressed inside `procedure`.
-void LogException(const std::exception& error, const std::string& procedure);

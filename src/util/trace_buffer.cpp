@@ -21,8 +21,8 @@ void TraceBuffer::WriteLine(std::string_view line) {
 
 void TraceBuffer::Flush() {
   if (count_ == 0) return;
-  // Emptied before the hand-over so that a sink that throws cannot make the
-  // same text go out twice.
+  // Emptied before the hand-over: the hand-over lets window procedures run,
+  // and a line they trace meanwhile must not send this text a second time.
   const std::string chunk(data_, count_);
   count_ = 0;
   if (sink_) sink_(chunk);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,17 +57,22 @@ TEST(TraceBufferTest, PartialWritesWaitForTheLineEnd) {
   EXPECT_EQ(chunks.size(), 2u);
 }
 
-TEST(TraceBufferTest, ThrowingSinkDoesNotResendTheChunk) {
+TEST(TraceBufferTest, SinkThatTracesAgainDoesNotResendTheChunk) {
+  // The hand-over to the viewer lets window procedures run, and they may
+  // trace: a line written during the hand-over goes out on its own.
   std::vector<std::string> chunks;
-  bool fail = true;
+  TraceBuffer* traced = nullptr;
+  bool inside = false;
   TraceBuffer buffer([&](std::string_view chunk) {
-    if (fail) throw std::runtime_error("sink down");
+    if (!inside) {
+      inside = true;
+      traced->WriteLine("inner");
+    }
     chunks.emplace_back(chunk);
   });
-  EXPECT_THROW(buffer.WriteLine("lost"), std::runtime_error);
-  fail = false;
-  buffer.WriteLine("kept");
-  EXPECT_EQ(chunks, std::vector<std::string>{"kept\r\n"});
+  traced = &buffer;
+  buffer.WriteLine("outer");
+  EXPECT_EQ(chunks, (std::vector<std::string>{"inner\r\n", "outer\r\n"}));
 }
 
 TEST(TraceBufferTest, ExceptionLine) {

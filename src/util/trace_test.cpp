@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -114,7 +113,7 @@ TEST(TraceTest, ViewerReceivesEveryLineInOrder) {
     ASSERT_TRUE(viewer.WaitReady());
     InstallDebugOutput();
     for (const std::string& line : lines) Trace(line);
-    LogException(std::runtime_error("dunvex-boom"), "YieldX");
+    Trace(ExceptionTraceLine("YieldX", "dunvex-boom"));
     expected += " --- YieldX() --- dunvex-boom\r\n";
     ASSERT_TRUE(viewer.Close());
   }
