@@ -1,4 +1,15 @@
-# Shared by the benchmark scripts: the data sets they install. Sourced.
+# Shared by the benchmark scripts: the data sets they install and the
+# summary of repeated measurements. Sourced.
+
+# Prints "median min max" of the numbers on stdin.
+stats() {
+  sort -g | awk '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2;
+    printf "%.3f %.3f %.3f\n", m, v[1], v[NR]}'
+}
+show() {  # LABEL UNIT FILE
+  read -r m lo hi < <(stats <"$3")
+  printf '  %-34s median %9.3f %-5s (min %.3f, max %.3f, %d rounds)\n' "$1" "$m" "$2" "$lo" "$hi" "$(wc -l <"$3")"
+}
 
 # Writes FILE: 1 GiB of one repeated text line (highly compressible).
 make_compressible_file() {  # FILE

@@ -1,7 +1,8 @@
 // Download benchmark, the stub's side: the stub's own download code fetches a
-// URL into a file, without progress ("plain") or stepping a progress object
-// as the web setup does ("steps"), and prints the rate.
-//   download_bench.exe URL TARGET plain|steps
+// URL into a file, without progress ("plain"), stepping a progress object
+// that shows nothing ("steps"), or stepping the bars of a shown main window
+// as the web setup does ("window"), and prints the rate.
+//   download_bench.exe URL TARGET plain|steps|window
 #include <windows.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "net/download_abort.h"
 #include "net/inet_http.h"
+#include "ui/main_window.h"
 #include "ui/progress_bar.h"
 #include "util/system_text.h"
 
@@ -32,19 +34,39 @@ double Measure(const std::string& url, const std::string& target, TProgBar* bar)
   return bytes / 1e6 / (double(elapsed > 0 ? elapsed : 1) / 1000);
 }
 
+// The download inside the first tick of a shown main window, as the web
+// setup runs it.
+double MeasureInWindow(const std::string& url, const std::string& target) {
+  double rate = -1;
+  MainWindowSettings settings;
+  settings.class_name = "DunvexDownloadBench";
+  settings.title = "Download benchmark";
+  MainWindow* shown = nullptr;
+  settings.on_timer = [&] {
+    shown->KillTimer();
+    shown->Show(true);
+    shown->SetProgressLabel("Downloading File...", "Tahoma", 0, 8);
+    rate = Measure(url, target, &shown->Progress());
+    shown->DestroyMainWindow();
+  };
+  MainWindow window(std::move(settings));
+  shown = &window;
+  window.Run();
+  return rate;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string mode = argc == 4 ? argv[3] : "";
-  if (mode != "plain" && mode != "steps") {
-    std::fprintf(stderr, "usage: download_bench URL TARGET plain|steps\n");
+  if (mode != "plain" && mode != "steps" && mode != "window") {
+    std::fprintf(stderr, "usage: download_bench URL TARGET plain|steps|window\n");
     return 2;
   }
   TProgBar bar([](int, int, int, int, int, const std::string&) {});
-  const double rate = Measure(argv[1], argv[2], mode == "steps" ? &bar : nullptr);
+  const double rate = mode == "window" ? MeasureInWindow(argv[1], argv[2])
+                                       : Measure(argv[1], argv[2], mode == "steps" ? &bar : nullptr);
   if (rate < 0) return 1;
-  std::printf(
-      mode == "steps" ? "stub download with progress steps: %.1f MB/s\n" : "stub download: %.1f MB/s\n",
-      rate);
+  std::printf("stub download (%s): %.1f MB/s\n", mode.c_str(), rate);
   return 0;
 }

@@ -72,15 +72,6 @@ fi
 now() { date +%s.%N; }
 elapsed() { echo "$2 - $1" | bc -l; }
 rate() { sed -n 's/.*: \([0-9.]*\) MB\/s.*/\1/p'; }
-# Prints "median min max" of the numbers on stdin.
-stats() {
-  sort -g | awk '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2;
-    printf "%.3f %.3f %.3f\n", m, v[1], v[NR]}'
-}
-show() {  # LABEL UNIT FILE
-  read -r m lo hi < <(stats <"$3")
-  printf '  %-34s median %9.3f %-5s (min %.3f, max %.3f, %d rounds)\n' "$1" "$m" "$2" "$lo" "$hi" "$(wc -l <"$3")"
-}
 
 run_stub() { "$wine" "$1/setup.exe" /hide >/dev/null 2>&1 || true; }
 run_nsis() { "$wine" "$1/nsis-setup.exe" /S >/dev/null 2>&1 || true; }

@@ -68,6 +68,7 @@ void TBytesRate::Reset() {
   ticks_.fill(0);
   bytes_.fill(0);
   rate_text_.clear();
+  has_text_ = false;
   last_update_ = 0;
   samples_ = 0;
   updated_ = false;
@@ -91,8 +92,19 @@ std::string TBytesRate::RateText(uint32_t chunk, uint32_t now_ms) {
   return rate_text_;
 }
 
-std::string TBytesRate::Text(uint32_t total, uint32_t received, uint32_t chunk, uint32_t now_ms) {
-  std::string text;
+const std::string& TBytesRate::Text(uint32_t total, uint32_t received, uint32_t chunk, uint32_t now_ms) {
+  const std::string rate = RateText(chunk, now_ms);
+  // The text changes only when a shown figure does: the received size in
+  // tenths of its unit, rounded as SizeText rounds, or the rate. A download
+  // asks for it once per 8 KB chunk, and most chunks change neither.
+  const uint64_t unit = megabytes_ ? 1048576 : kilobytes_ ? 1024 : 1;
+  const uint64_t shown = (uint64_t{received} * 20 + unit) / (2 * unit);
+  if (has_text_ && shown == shown_received_ && total == shown_total_ && rate == shown_rate_) return text_;
+  has_text_ = true;
+  shown_received_ = shown;
+  shown_total_ = total;
+  shown_rate_ = rate;
+  std::string& text = text_;
   if (megabytes_) {
     text = SizeText(received, 1048576, separator_) + "/" + SizeText(total, 1048576, separator_) + " MB";
   } else if (kilobytes_) {
@@ -100,7 +112,6 @@ std::string TBytesRate::Text(uint32_t total, uint32_t received, uint32_t chunk, 
   } else {
     text = std::to_string(received) + "/" + std::to_string(total) + " Bytes";
   }
-  const std::string rate = RateText(chunk, now_ms);
   if (!rate.empty()) text += "   -   " + rate + " KB/Sec";
   return text;
 }

@@ -27,7 +27,8 @@ class TBytesRate {
 
   // "received/total UNIT", followed by "   -   RATE KB/Sec" once a rate exists.
   // Takes one sample (see RateText).
-  std::string Text(uint32_t total, uint32_t received, uint32_t chunk, uint32_t now_ms);
+  // The text stays valid until the next call.
+  const std::string& Text(uint32_t total, uint32_t received, uint32_t chunk, uint32_t now_ms);
 
   // Records a chunk received at `now_ms` and returns the rate over the last
   // four chunks in KB/s with two decimals; empty until five samples exist.
@@ -43,6 +44,12 @@ class TBytesRate {
   bool megabytes_;
   char separator_;
   std::string rate_text_;
+  // The last text and the figures it shows.
+  std::string text_;
+  bool has_text_ = false;
+  uint64_t shown_received_ = 0;
+  uint32_t shown_total_ = 0;
+  std::string shown_rate_;
   uint32_t last_update_ = 0;
   // Counted rather than read from a zero tick entry: the tick count itself
   // may be 0 once every 49.7 days, and an injected clock may start there.

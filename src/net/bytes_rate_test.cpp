@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -107,6 +108,35 @@ TEST(BytesRateTest, SizesInTheUnitOfTheMode) {
   for (const auto& c : cases) {
     TBytesRate meter(c.kilobytes, c.megabytes, c.separator);
     EXPECT_EQ(meter.Text(c.total, c.received, 8192, 100000), c.expected);
+  }
+}
+
+TEST(BytesRateTest, TextKeptBetweenChunksIsTheTextOfTheFigures) {
+  // One meter through a whole download, in chunks that cross the rounding
+  // points of the shown tenths (x.x5) and with a rate that changes: every
+  // text must be the one built from scratch for the same figures.
+  struct Mode {
+    bool kilobytes, megabytes;
+    uint32_t total, chunk;
+  };
+  for (const Mode& mode : {Mode{false, true, 3 * kMiB + 77, 4093}, Mode{true, false, 300 * kKiB + 5, 511},
+                           Mode{false, false, 70000, 8192}}) {
+    TBytesRate kept(mode.kilobytes, mode.megabytes);
+    TBytesRate rate_only(false, false);
+    uint32_t received = 0;
+    for (uint32_t i = 0; received < mode.total; ++i) {
+      const uint32_t chunk = std::min(mode.chunk, mode.total - received);
+      received += chunk;
+      const uint32_t now = 1000 + i * 37 + (i % 7) * 90;  // an uneven clock moves the rate
+      const std::string rate = rate_only.RateText(chunk, now);
+      const int64_t unit = mode.megabytes ? kMiB : 1024;
+      std::string expected =
+          mode.megabytes || mode.kilobytes
+              ? SizeText(received, unit) + "/" + SizeText(mode.total, unit) + (mode.megabytes ? " MB" : " KB")
+              : std::to_string(received) + "/" + std::to_string(mode.total) + " Bytes";
+      if (!rate.empty()) expected += "   -   " + rate + " KB/Sec";
+      ASSERT_EQ(kept.Text(mode.total, received, chunk, now), expected) << "after " << received << " bytes";
+    }
   }
 }
 

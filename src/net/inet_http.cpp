@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "net/bytes_rate.h"
 #include "net/download_abort.h"
@@ -32,6 +33,9 @@ constexpr DWORD kTimeoutMs = 180000;
 // does not answer them within this time has not woken up.
 constexpr DWORD kProbeTimeoutMs = 30000;
 constexpr DWORD kPumpIntervalMs = 5;
+// Chunks are read into a buffer of this size and written to the partial file
+// when it is full: one file write per several chunks of the network.
+constexpr size_t kWriteBufferSize = 64 * 1024;
 constexpr DWORD kClockSlackMs = 500;
 // The warm-up request reads nothing, but WinINet may read an unread answer
 // to its end before the handle closes (Wine does, for a whole setup file):
@@ -215,7 +219,14 @@ Body ReadBody(HINTERNET request, const std::string& display, uint32_t size, cons
   // written through.
   std::optional<FileWriter> file;
   if (!temporary.empty()) file.emplace(temporary, FileWriter::Mode::kCreateNew);
-  std::array<char, kReadBufferSize> buffer;
+  // Filled chunk by chunk, written when the next chunk would not fit.
+  std::vector<char> buffer(std::max<size_t>(kWriteBufferSize, kReadBufferSize));
+  size_t filled = 0;
+  const auto flush = [&] {
+    const bool ok = filled == 0 || file->Append(buffer.data(), filled);
+    filled = 0;
+    return ok;
+  };
   Body body;
   std::string& error = body.error;
   if (file && !file->IsOpen()) error = ReadErrorText(display, LastErrorText());
@@ -247,9 +258,13 @@ Body ReadBody(HINTERNET request, const std::string& display, uint32_t size, cons
         body.ended = true;
       break;
     }
-    buffer.fill(0);
+    if (file && buffer.size() - filled < wanted && !flush()) {
+      error = ReadErrorText(display, LastErrorText());
+      break;
+    }
+    char* const into = file ? buffer.data() + filled : buffer.data();
     const DWORD started = ::GetTickCount();
-    ok = inet::ReadFile(request, buffer.data(), wanted, &n) != FALSE;
+    ok = inet::ReadFile(request, into, wanted, &n) != FALSE;
     if (ok && n > wanted) {  // a count beyond the buffer is not believed
       n = 0;
       ok = false;
@@ -259,13 +274,12 @@ Body ReadBody(HINTERNET request, const std::string& display, uint32_t size, cons
       break;
     }
     received += n;
-    if (file) {
-      if (n > 0 && !file->Append(buffer.data(), n)) error = ReadErrorText(display, LastErrorText());
-    } else {
-      content.append(buffer.data(), n);
-    }
-    const std::string text = meter.Text(size, received, n, ::GetTickCount());
-    if (n > 0 && bar) bar->Step(text);
+    if (file)
+      filled += n;
+    else
+      content.append(into, n);
+    // Only a shown progress needs the meter's text.
+    if (n > 0 && bar) bar->Step(meter.Text(size, received, n, ::GetTickCount()));
     if (n == 0) {
       // The end of the data: complete when no length was announced (a
       // chunked answer ends with its last chunk, a plain one when the server
@@ -278,7 +292,10 @@ Body ReadBody(HINTERNET request, const std::string& display, uint32_t size, cons
       break;
     }
   }
-  if (file) file->Close();
+  if (file) {
+    if (!flush() && error.empty()) error = ReadErrorText(display, LastErrorText());
+    file->Close();
+  }
   return body;
 }
 

@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "ui/message_box.h"
 #include "util/agent_log.h"
 #include "util/autoplay.h"
@@ -14,6 +16,12 @@ namespace {
 constexpr int kWidth = 492;
 constexpr int kHeight = 110;
 constexpr int kBusySteps = 5;
+// The bars are drawn at most this often. A progress control repaints itself
+// at once on every change; a download steps the bar once per 8 KB, and
+// drawing each step cost more than the download itself. The timer of that id
+// draws what the last steps left undrawn.
+constexpr DWORD kDrawIntervalMs = 40;
+constexpr UINT_PTR kDrawTimerId = 2;
 
 bool IsRightToLeft(int charset) { return charset == 177 || charset == 178; }
 
@@ -87,7 +95,10 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       DestroyMainWindow();
       break;
     case WM_TIMER:
-      if (settings_.on_timer) settings_.on_timer();
+      if (wparam == kDrawTimerId)
+        DrawSteps();
+      else if (settings_.on_timer)
+        settings_.on_timer();
       break;
     default:
       if (message >= kFirstPrivateMessage && message <= kLastPrivateMessage) {
@@ -167,17 +178,43 @@ void MainWindow::SetProgressLabel(const std::string& text, const std::string& fa
 
 void MainWindow::MainProgressCallback(int event, int maximum, int position, int step) {
   if (event == 0) {
-    ::SendMessageA(main_bar_, PBM_SETRANGE, 0, MAKELPARAM(0, maximum));
-    ::SendMessageA(main_bar_, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    StopDrawTimer();
+    // The 32-bit range: a download of more than 65,535 steps (512 MB in 8 KB
+    // chunks) would wrap the 16-bit one.
+    main_maximum_ = std::max(maximum, 0);
+    main_position_ = std::clamp(position, 0, main_maximum_);
+    main_step_ = step;
+    ::SendMessageA(main_bar_, PBM_SETRANGE32, 0, main_maximum_);
+    ::SendMessageA(main_bar_, PBM_SETPOS, static_cast<WPARAM>(main_position_), 0);
     ::SendMessageA(main_bar_, PBM_SETSTEP, static_cast<WPARAM>(step), 0);
     ::SendMessageA(busy_bar_, PBM_SETRANGE, 0, MAKELPARAM(0, kBusySteps));
     ::SendMessageA(busy_bar_, PBM_SETPOS, 0, 0);
     ::SendMessageA(busy_bar_, PBM_SETSTEP, 1, 0);
+    last_draw_ = ::GetTickCount();
   } else if (event == 1) {
-    ::SendMessageA(main_bar_, PBM_STEPIT, 0, 0);
+    // What PBM_STEPIT does: a step past the end goes on from the start.
+    main_position_ += main_step_;
+    if (main_position_ > main_maximum_ || main_position_ < 0)
+      main_position_ = main_maximum_ > 0 && main_position_ > 0 ? main_position_ % main_maximum_ : 0;
     if (++busy_position_ > kBusySteps) busy_position_ = 0;
-    ::SendMessageA(busy_bar_, PBM_SETPOS, static_cast<WPARAM>(busy_position_), 0);
+    if (::GetTickCount() - last_draw_ >= kDrawIntervalMs) {
+      DrawSteps();
+    } else if (!draw_timer_ && window_) {
+      draw_timer_ = ::SetTimer(window_, kDrawTimerId, kDrawIntervalMs, nullptr) != 0;
+    }
   }
+}
+
+void MainWindow::DrawSteps() {
+  StopDrawTimer();
+  ::SendMessageA(main_bar_, PBM_SETPOS, static_cast<WPARAM>(main_position_), 0);
+  ::SendMessageA(busy_bar_, PBM_SETPOS, static_cast<WPARAM>(busy_position_), 0);
+  last_draw_ = ::GetTickCount();
+}
+
+void MainWindow::StopDrawTimer() {
+  if (draw_timer_) ::KillTimer(window_, kDrawTimerId);
+  draw_timer_ = false;
 }
 
 TProgBar& MainWindow::Progress() {

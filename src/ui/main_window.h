@@ -71,7 +71,8 @@ class MainWindow {
   // The bars' display: event 0 gives the main bar the range 0..maximum, the
   // position and the step and starts the busy bar again; event 1 steps the
   // main bar once and moves the busy bar to its next position. Other events
-  // do nothing.
+  // do nothing. Steps are drawn at most every 40 ms; the last ones when the
+  // messages next run.
   void MainProgressCallback(int event, int maximum, int position, int step);
   // The progress object that reports to MainProgressCallback, made on first
   // use ("CreateMainProgress").
@@ -82,6 +83,9 @@ class MainWindow {
   LRESULT Handle(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void CreateChildren(HWND window);
   void Paint();
+  // Shows the bars' positions as the steps left them.
+  void DrawSteps();
+  void StopDrawTimer();
 
   MainWindowSettings settings_;
   HINSTANCE instance_;
@@ -92,6 +96,12 @@ class MainWindow {
   HWND busy_bar_ = nullptr;
   bool loop_end_ = false;
   int busy_position_ = 0;  // 1, 2, 3, 4, 5, 0, ...
+  // The main bar as the steps have moved it; the bars show it when drawn.
+  int main_position_ = 0;
+  int main_maximum_ = 100;
+  int main_step_ = 10;
+  DWORD last_draw_ = 0;
+  bool draw_timer_ = false;
   FontHandle creation_font_;
   FontHandle label_font_;
   std::unique_ptr<TProgBar> progress_;

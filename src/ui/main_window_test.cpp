@@ -3,6 +3,7 @@
 // private messages and the AutoPlay answer.
 #include "ui/main_window.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include "util/autoplay.h"
@@ -141,6 +142,85 @@ TEST(MainWindow, PrivateMessagesAutoPlayAndLabel) {
         EXPECT_EQ(::GetObjectA(font, sizeof gone, &gone), 0) << "the replaced font was not deleted";
 
         ::PostMessageA(window, WM_CLOSE, 0, 0);  // no close rule: one close ends the run
+      },
+      &destroyed);
+  EXPECT_EQ(destroyed, 1);
+}
+
+namespace {
+
+// Counts the position changes that reach a progress bar.
+WNDPROC bar_procedure = nullptr;
+int bar_position_messages = 0;
+LRESULT CALLBACK CountingBar(HWND bar, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == PBM_SETPOS || message == PBM_STEPIT || message == PBM_DELTAPOS) ++bar_position_messages;
+  return ::CallWindowProcA(bar_procedure, bar, message, wparam, lparam);
+}
+
+// Where a bar of its own ends after `steps` PBM_STEPIT: the control's own
+// rule is the reference.
+int StepItPosition(int maximum, int step, int steps) {
+  HWND bar =
+      ::CreateWindowExA(0, PROGRESS_CLASSA, "", WS_POPUP, 0, 0, 100, 10, nullptr, nullptr, nullptr, nullptr);
+  ::SendMessageA(bar, PBM_SETRANGE32, 0, maximum);
+  ::SendMessageA(bar, PBM_SETSTEP, static_cast<WPARAM>(step), 0);
+  for (int i = 0; i < steps; ++i) ::SendMessageA(bar, PBM_STEPIT, 0, 0);
+  const auto position = static_cast<int>(::SendMessageA(bar, PBM_GETPOS, 0, 0));
+  ::DestroyWindow(bar);
+  return position;
+}
+
+}  // namespace
+
+TEST(MainWindow, StepsEndWhereTheBarWouldAndAreDrawnAtMostEvery40Ms) {
+  int destroyed = 0;
+  MainWindowSettings settings;
+  settings.class_name = "Z:\\setups\\Steps Setup.exe";
+  settings.title = "Steps Setup";
+  RunWithFirstTick(
+      settings,
+      [](MainWindow& main) {
+        main.KillTimer();  // the checks let messages run for a while
+        main.Show(true);
+        HWND bar = main.MainBar();
+        struct Case {
+          int maximum, step, steps;
+        } cases[] = {
+            {10, 1, 10},          // a run's own steps: the bar ends full
+            {10, 1, 13},          // more steps than the range: past the end the bar starts over
+            {7, 3, 5},            // steps of three
+            {4, 9, 3},            // a step longer than the range
+            {200000, 1000, 150},  // past the 16-bit range of PBM_SETRANGE
+        };
+        for (const Case& c : cases) {
+          SCOPED_TRACE(testing::Message() << c.maximum << " by " << c.step << ", " << c.steps << " steps");
+          main.MainProgressCallback(0, c.maximum, 0, c.step);
+          for (int i = 0; i < c.steps; ++i) main.MainProgressCallback(1, 0, 0, 0);
+          // The last steps are drawn once the messages run.
+          const DWORD start = ::GetTickCount();
+          while (::GetTickCount() - start < 300) {
+            MSG message;
+            while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageA(&message);
+            ::Sleep(5);
+          }
+          EXPECT_EQ(::SendMessageA(bar, PBM_GETPOS, 0, 0), StepItPosition(c.maximum, c.step, c.steps));
+          PBRANGE range{};
+          ::SendMessageA(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+          EXPECT_EQ(range.iHigh, c.maximum);
+        }
+
+        // A download's thousands of steps in a quick row reach the bar a
+        // few times, not once each.
+        bar_procedure = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingBar)));
+        main.MainProgressCallback(0, 30000, 0, 1);
+        bar_position_messages = 0;
+        const DWORD start = ::GetTickCount();
+        for (int i = 0; i < 20000; ++i) main.MainProgressCallback(1, 0, 0, 0);
+        const DWORD elapsed = ::GetTickCount() - start;
+        EXPECT_LE(bar_position_messages, static_cast<int>(elapsed / 40 + 2)) << "in " << elapsed << " ms";
+        ::SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(bar_procedure));
+        ::PostMessageA(main.Handle(), WM_CLOSE, 0, 0);
       },
       &destroyed);
   EXPECT_EQ(destroyed, 1);
