@@ -20,3 +20,5 @@ uint64_t NextRandom() {
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
 }
+
+uint64_t NextRandomBelow(uint64_t bound) { return NextRandom() % bound; }

@@ -9,3 +9,7 @@
 // placed this program's data. Every call gives a new value, also within one
 // clock tick.
 uint64_t NextRandom();
+
+// The next number below `bound` (at least 1). The modulo bias of a 64-bit
+// draw is far below anything a folder name or a failure text could show.
+uint64_t NextRandomBelow(uint64_t bound);

@@ -16,11 +16,10 @@ constexpr std::string_view kDigits = "0123456789ABCDEF";
 // Characters of a stored header field sit this far above their hex digits.
 constexpr uint8_t kFieldShift = 50;
 
-// low..high inclusive; the modulo bias over a 64-bit draw is far below
-// anything these texts and keys could show.
+// low..high inclusive.
 int RandomInt(int low, int high) {
   const auto span = static_cast<uint64_t>(static_cast<int64_t>(high) - low + 1);
-  return static_cast<int>(low + static_cast<int64_t>(NextRandom() % span));
+  return static_cast<int>(low + static_cast<int64_t>(NextRandomBelow(span)));
 }
 
 std::string FailureText() { return std::to_string(RandomInt(0, 99998)); }

@@ -104,6 +104,4 @@ std::string RandomText(int64_t high, int64_t low, const RandomBelow& random_belo
   return std::to_string(static_cast<int64_t>(static_cast<uint64_t>(low) + offset));
 }
 
-std::string RandomText(int64_t high, int64_t low) {
-  return RandomText(high, low, [](uint64_t bound) { return NextRandom() % bound; });
-}
+std::string RandomText(int64_t high, int64_t low) { return RandomText(high, low, NextRandomBelow); }

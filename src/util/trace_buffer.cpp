@@ -34,11 +34,3 @@ std::vector<std::string> TraceLineChunks(std::string_view line) {
   buffer.WriteLine(line);
   return chunks;
 }
-
-std::string ExceptionTraceLine(std::string_view procedure, std::string_view message) {
-  std::string line = " --- ";
-  line.append(procedure);
-  line += "() --- ";
-  line.append(message);
-  return line;
-}

@@ -32,6 +32,3 @@ class TraceBuffer {
 
 // The chunks one line produces on an empty buffer, in order.
 std::vector<std::string> TraceLineChunks(std::string_view line);
-
-// The trace line reporting an exception caught inside `procedure`.
-std::string ExceptionTraceLine(std::string_view procedure, std::string_view message);

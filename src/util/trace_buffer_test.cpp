@@ -75,9 +75,4 @@ TEST(TraceBufferTest, SinkThatTracesAgainDoesNotResendTheChunk) {
   EXPECT_EQ(chunks, (std::vector<std::string>{"inner\r\n", "outer\r\n"}));
 }
 
-TEST(TraceBufferTest, ExceptionLine) {
-  EXPECT_EQ(ExceptionTraceLine("YieldX", "Access violation"), " --- YieldX() --- Access violation");
-  EXPECT_EQ(ExceptionTraceLine("", ""), " --- () --- ");
-}
-
 }  // namespace

@@ -113,7 +113,7 @@ TEST(TraceTest, ViewerReceivesEveryLineInOrder) {
     ASSERT_TRUE(viewer.WaitReady());
     InstallDebugOutput();
     for (const std::string& line : lines) Trace(line);
-    Trace(ExceptionTraceLine("YieldX", "dunvex-boom"));
+    Trace(" --- YieldX() --- dunvex-boom");
     expected += " --- YieldX() --- dunvex-boom\r\n";
     ASSERT_TRUE(viewer.Close());
   }
