@@ -38,6 +38,7 @@ FontSettings& Font() {
 // The one box that may be open at a time.
 struct BoxState {
   std::array<HWND, 3> buttons{};
+  HWND focused = nullptr;  // the button that had the focus last
   HWND owner = nullptr;
   HWND box = nullptr;
   HWND label = nullptr;
@@ -70,6 +71,7 @@ void FocusButton(int index) {
   if (slot < 0) return;
   const HWND button = g_box.buttons[static_cast<size_t>(slot)];
   if (button == nullptr) return;
+  g_box.focused = button;
   ::SetFocus(button);
   ::SetActiveWindow(button);
   for (HWND each : g_box.buttons) {
@@ -156,6 +158,19 @@ LRESULT CALLBACK BoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
       }
       break;
     }
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) == WA_INACTIVE && FocusedSlot() >= 0) g_box.focused = ::GetFocus();
+      break;
+    case WM_SETFOCUS:
+      // Activation gives the focus to the box itself: like a dialog, it hands
+      // it back to the button that had it, so that Enter still answers after
+      // the user was in another window (or the display's own focus arrived
+      // late).
+      if (g_box.focused != nullptr && ::IsWindow(g_box.focused)) {
+        ::SetFocus(g_box.focused);
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       if (g_box.owner != nullptr) {
         ::EnableWindow(g_box.owner, TRUE);

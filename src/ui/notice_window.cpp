@@ -82,6 +82,16 @@ LRESULT CALLBACK NoticeProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
         ::PostMessageA(window, WM_CLOSE, 0, 0);
       }
       break;
+    case WM_SETFOCUS:
+      // Activation gives the focus to the window itself: like a dialog, it
+      // hands it on to the button, so that Space and Enter press it again
+      // after the user was in another window (or the display's own focus
+      // arrived late).
+      if (g_notice.button != nullptr) {
+        ::SetFocus(g_notice.button);
+        return 0;
+      }
+      break;
     case WM_DESTROY:
       g_notice.done = true;
       return 1;

@@ -1,7 +1,8 @@
 // Tests of the notice window on real windows: its layout with and without the
-// button strip, resizing, the button that opens the address, the fonts, how
-// the body is read (RTF formatted, anything else literally), a long body, and
-// what happens around it: a quit request, an owner that is gone or goes.
+// button strip, resizing, the button that opens the address and keeps the
+// keyboard when the window is active again, the fonts, how the body is read
+// (RTF formatted, anything else literally), a long body, and what happens
+// around it: a quit request, an owner that is gone or goes.
 #include "ui/notice_window.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,7 @@ TEST(NoticeWindowTest, WithoutAddressTheTextFillsTheWindow) {
 TEST(NoticeWindowTest, ButtonOpensTheAddressAndClosesAndFollowsResizing) {
   MarkedAddress address;
   Layout first, resized;
+  bool focus_back_on_button = false;
   bool result = false;
   const Driven outcome = RunDriven(
       [&] {
@@ -119,9 +121,11 @@ TEST(NoticeWindowTest, ButtonOpensTheAddressAndClosesAndFollowsResizing) {
       Steps{[&](HWND window) { first = ReadLayout(window); },
             [](HWND window) { ::SetWindowPos(window, nullptr, 0, 0, 520, 380, SWP_NOMOVE | SWP_NOZORDER); },
             [&](HWND window) { resized = ReadLayout(window); }} +
+          AwayAndBack() + Steps{[&](HWND window) { focus_back_on_button = ::GetFocus() == Button(window); }} +
           Keys({VK_SPACE}),
       kNoticeClass);
   EXPECT_TRUE(result);
+  EXPECT_TRUE(focus_back_on_button);
   EXPECT_FALSE(outcome.closed_by_driver);
   EXPECT_TRUE(address.Opened());
   ASSERT_TRUE(first.has_button);

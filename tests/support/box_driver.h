@@ -250,6 +250,20 @@ inline Steps Keys(const std::vector<UINT>& keys) {
   }
   return steps;
 }
+// Another window of the program in front for a step: when the box is active
+// again, the keyboard must be where it was, as in a dialog.
+inline Steps AwayAndBack() {
+  static HWND other = nullptr;
+  return {[](HWND) {
+            other = ::CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr,
+                                      nullptr, ::GetModuleHandleA(nullptr), nullptr);
+            ::SetActiveWindow(other);
+          },
+          [](HWND box) {
+            ::DestroyWindow(other);
+            ::SetActiveWindow(box);
+          }};
+}
 inline Steps CloseCommand() {
   return {[](HWND box) { ::PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0); }};
 }
