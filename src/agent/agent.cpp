@@ -22,6 +22,7 @@
 #include "util/message_pump.h"
 #include "util/path_ops.h"
 #include "util/settings.h"
+#include "util/string_ops.h"
 #include "util/system_info.h"
 #include "util/trace.h"
 
@@ -108,11 +109,11 @@ void Agent::AgentTimerTick() {
   if (quit_countdown_ == 0) ::PostQuitMessage(0);
   if (quit_countdown_ >= 0) --quit_countdown_;
   ++tick_count_;
-  Trace(TracePid() + " AutoUpdateTimerCount=" + std::to_string(tick_count_));
+  TraceStep({" AutoUpdateTimerCount=", std::to_string(tick_count_)});
   if (tick_count_ >= 1) {
     RefreshTestMode(false);
     int status = ShotTimeStatus();
-    Trace(TracePid() + " ShotTimeStatus=" + std::to_string(status));
+    TraceStep({" ShotTimeStatus=", std::to_string(status)});
     if (status == 2) probing_enabled_ = false;
     if (status >= 1 && (cycle_mode_ == CycleMode::kInteractive || settings_.AskBeforeCheck()))
       ConfirmCheck(status);
@@ -132,7 +133,7 @@ void Agent::ConfirmCheck(int& status) {
 }
 
 void Agent::PerformShot() {
-  Trace(TracePid() + " Fire  " + ReadableTime(NowSeconds()));
+  TraceStep({" Fire  ", ReadableTime(NowSeconds())});
   RefreshTestMode(true);
   bool performed = false;
   status_ = AgentStatus::kInfo;
@@ -144,7 +145,7 @@ void Agent::PerformShot() {
   int code = 0;
   std::string reason;
   if (GetOkToPerformAU(info.ok, code, reason)) {
-    Trace(TracePid() + " ==== PerformShot-1 ====");
+    TraceStep({" ==== PerformShot-1 ===="});
     performed = true;
     settings_.SetReAskSecondsLast(NowSeconds());
     settings_.SetStamp(settings_.InfoStamp());
@@ -153,7 +154,7 @@ void Agent::PerformShot() {
     } else if (PerformAutoUpdate(*this)) {
       ReStartAutoUpdateExe(*this);
     }
-    Trace(TracePid() + " ==== PerformShot-2 ====");
+    TraceStep({" ==== PerformShot-2 ===="});
   }
   if (cycle_mode_ != CycleMode::kInteractive) return;
   WaitPumping(0, 1000);
@@ -163,8 +164,8 @@ void Agent::PerformShot() {
 }
 
 void Agent::TellWhyNothingHappened(const std::string& info_error, int code, const std::string& reason) {
-  Trace(TracePid() + " TestMode=" + TrueFalse(test_mode_) +
-        " InternetConnected=" + TrueFalse(InternetConnectedQuiet()));
+  TraceStep(
+      {" TestMode=", TrueFalse(test_mode_), " InternetConnected=", TrueFalse(InternetConnectedQuiet())});
   const Outcome connected = test_mode_ ? Outcome::Done() : InternetConnected();
   if (!connected.done()) {
     std::string text = settings_.GetAutoUpdateText("s2", "");
@@ -196,8 +197,8 @@ bool Agent::GetOkToPerformAU(bool info_downloaded, int& code, std::string& reaso
   in.size_match = [this] { return SizeMatchNow(); };
   code = CheckCodeOf(in);
   reason = CheckReasonText(code);
-  Trace(TracePid() + " GetOkToPerformAU=" + std::to_string(code));
-  WriteAgentLog("GetOkToPerformAU = " + std::to_string(code) + " - " + reason);
+  TraceStep({" GetOkToPerformAU=", std::to_string(code)});
+  WriteAgentLog({"GetOkToPerformAU = ", std::to_string(code), " - ", reason});
   return code == kCheckOk;
 }
 
@@ -207,18 +208,18 @@ bool Agent::SizeMatchNow() {
   const std::string name = FileNamePart(inform ? settings_.NameOfInformFile() : settings_.NameOfUpdateFile());
   const std::string base = test_mode_ ? test_url_ : settings_.DownloadURL_UPDATE();
   int32_t actual = -1;
-  std::string formed = base + "\\" + name;
+  std::string formed = Concat({base, "\\", name});
   if (!name.empty() && FileExists(formed)) {
     actual = static_cast<int32_t>(static_cast<uint32_t>(FileSizeByName(formed) & 0xFFFFFFFFu));
   } else if (!test_mode_ && InternetConnectedQuiet()) {
-    formed = base + "/" + name;
+    formed = Concat({base, "/", name});
     actual = HTTP_GetFileSize(formed);
   }
   const bool match = SizeMatch(actual, expected);
   if (!match) {
-    WriteAgentLog("  InfoSize=" + std::to_string(expected));
-    WriteAgentLog("  HttpSize=" + std::to_string(actual));
-    WriteAgentLog("  URL=" + formed);
+    WriteAgentLog({"  InfoSize=", std::to_string(expected)});
+    WriteAgentLog({"  HttpSize=", std::to_string(actual)});
+    WriteAgentLog({"  URL=", formed});
   }
   return match;
 }

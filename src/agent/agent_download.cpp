@@ -69,14 +69,14 @@ AgentDownload DownloadFileAU(Agent& agent, const std::string& source_in, const s
   std::string data;
   const std::string name = FileNamePart(name_in);
   const std::string source = agent.TestMode() ? agent.TestUrl() : source_in;
-  std::string path = source + "\\" + name;
-  Trace(TracePid() + " DownloadFileAU: " + path);
-  WriteAgentLog(std::string("TestMode=") + TrueFalse(agent.TestMode()));
-  WriteAgentLog("Download START: " + path);
+  std::string path = Concat({source, "\\", name});
+  TraceStep({" DownloadFileAU: ", path});
+  WriteAgentLog({"TestMode=", TrueFalse(agent.TestMode())});
+  WriteAgentLog({"Download START: ", path});
   // The name comes from the package or from the server: only a plain file
   // name may become a file in the program folder.
   if (!IsPlainFileName(name)) {
-    WriteAgentLog("ERROR: not a plain file name: " + name_in);
+    WriteAgentLog({"ERROR: not a plain file name: ", name_in});
     return result;
   }
   const bool confirm = settings.RequestConfirmationBeforeDownload();
@@ -93,14 +93,14 @@ AgentDownload DownloadFileAU(Agent& agent, const std::string& source_in, const s
     } else if (FileSizeByName(path) > 0) {
       result.target = ProgramFolderFile(program_folder, name);
       if (!::CopyFileA(path.c_str(), result.target.c_str(), FALSE))
-        result.error = path + ": " + LastErrorText();
+        result.error = Concat({path, ": ", LastErrorText()});
       // A copy that failed leaves nothing that could be taken for the file.
       if (!result.error.empty()) ::DeleteFileA(result.target.c_str());
     }
     if (show_window && window) ShowCopySteps(*window);
   } else if (!agent.TestMode() && InternetConnectedQuiet()) {
     WaitPumping(0, 500);
-    path = source + "/" + name;
+    path = Concat({source, "/", name});
     SetDownloadAbort(false);
     if (kind != DownloadKind::kInfo) result.target = ProgramFolderFile(program_folder, name);
     HWND owner = agent.Interactive() && window ? window->Handle() : nullptr;
@@ -109,7 +109,7 @@ AgentDownload DownloadFileAU(Agent& agent, const std::string& source_in, const s
     WaitPumping(0, 500);
   }
   if (show_window && window) window->Show(false);
-  WriteAgentLog("Download END:   " + path);
+  WriteAgentLog({"Download END:   ", path});
 
   if (kind == DownloadKind::kInfo) {
     if (result.error.empty() && !data.empty() && IsHtmlErrorPage(data))
@@ -128,7 +128,7 @@ AgentDownload DownloadFileAU(Agent& agent, const std::string& source_in, const s
       result.ok = false;
       const std::string message = ErrorPageMessage(result.target, "", path, kWrongFileText);
       ::DeleteFileA(result.target.c_str());
-      WriteAgentLog("ERROR: " + message);
+      WriteAgentLog({"ERROR: ", message});
       MsgError(0, message, settings.ErrorTitle(), settings.BtnText(), settings.CharSet());
     } else if (kind == DownloadKind::kUpdate) {
       // A signed agent runs only update files its own publisher signed.
@@ -137,7 +137,7 @@ AgentDownload DownloadFileAU(Agent& agent, const std::string& source_in, const s
       if (!checked.done()) {
         result.ok = false;
         ::DeleteFileA(result.target.c_str());
-        WriteAgentLog("ERROR: " + checked.text());
+        WriteAgentLog({"ERROR: ", checked.text()});
         MsgError(0, checked.text(), settings.ErrorTitle(), settings.BtnText(), settings.CharSet());
       }
     }
@@ -146,10 +146,10 @@ AgentDownload DownloadFileAU(Agent& agent, const std::string& source_in, const s
     if (DownloadAbortRequested())
       message = settings.GetAutoUpdateText("s3", "File Download Aborted!");
     else if (path[1] == ':' || StartsWith("\\\\", path, false))
-      message = path + "<P><P>" + settings.GetAutoUpdateText("s4", "File not Found!");
+      message = Concat({path, "<P><P>", settings.GetAutoUpdateText("s4", "File not Found!")});
     else
-      message = path + "<P><P>" + settings.GetAutoUpdateText("s5", "Unable to Download File!");
-    WriteAgentLog("ATTENTION: " + message);
+      message = Concat({path, "<P><P>", settings.GetAutoUpdateText("s5", "Unable to Download File!")});
+    WriteAgentLog({"ATTENTION: ", message});
     MsgAttention(0, message, settings.AttentionTitle(), settings.BtnText(), settings.CharSet());
   }
   return result;

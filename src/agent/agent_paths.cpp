@@ -2,6 +2,7 @@
 #include "agent/agent_paths.h"
 
 #include "util/path_ops.h"
+#include "util/string_ops.h"
 
 std::string ProgramFolderFile(std::string_view program_folder, std::string_view name) {
   const std::string file = FileNamePart(name);
@@ -9,7 +10,7 @@ std::string ProgramFolderFile(std::string_view program_folder, std::string_view 
 }
 
 std::string OriginalIniFile(std::string_view program_folder, std::string_view info_file_name) {
-  return std::string(program_folder) + FileBaseName(info_file_name, true) + ".original";
+  return Concat({program_folder, FileBaseName(info_file_name, true), ".original"});
 }
 
 std::string InfoIniFile(std::string_view program_folder, std::string_view info_file_name) {

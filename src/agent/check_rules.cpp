@@ -39,8 +39,8 @@ bool ReAskDue(int64_t now, int64_t last, int64_t interval) {
 
 bool ValidVersionMatch(std::string_view valid_versions, int32_t version_original) {
   if (valid_versions.empty()) return true;
-  const std::string list = "," + std::string(valid_versions) + ",";
-  return list.find("," + std::to_string(version_original) + ",") != std::string::npos;
+  const std::string list = Concat({",", valid_versions, ","});
+  return list.find(Concat({",", std::to_string(version_original), ","})) != std::string::npos;
 }
 
 bool SizeMatch(int32_t actual, int32_t expected) {
@@ -74,6 +74,6 @@ std::string CheckPromptText(std::string_view s22, std::string_view s23, std::str
 }
 
 HostRegistration ParseWmMsg(std::string_view value) {
-  const std::string list = ":" + std::string(value) + ":";
+  const std::string list = Concat({":", value, ":"});
   return {SUB::ItemInt(list, 0, 0), SUB::ItemInt(list, 1, 0)};
 }

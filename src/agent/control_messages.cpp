@@ -25,21 +25,21 @@ bool HandleParamOK(const std::string& own_path, const std::string& command_tail,
   const bool x_exists = FileExists(x_path);
   const int64_t stop = SwitchInt64(command_tail, "/STOP=", -1);
   if (stop >= 0 && x_exists) {
-    WriteAgentLog("PostProcessMessage(wm_ShutDown) to: " + x_path);
+    WriteAgentLog({"PostProcessMessage(wm_ShutDown) to: ", x_path});
     Post(x_path, kShutDownMessage, static_cast<WPARAM>(stop), 0);
     result = true;
   }
   const std::string wm_msg = SwitchValue(command_tail, "/WM_MSG=", "");
   if (!wm_msg.empty() && x_exists) {
     const HostRegistration host = ParseWmMsg(wm_msg);
-    WriteAgentLog("PostProcessMessage(wm_LocalMsg) to: " + x_path + " - :" + wm_msg + ":");
+    WriteAgentLog({"PostProcessMessage(wm_LocalMsg) to: ", x_path, " - :", wm_msg, ":"});
     Post(x_path, kLocalMessage, static_cast<WPARAM>(host.window), static_cast<LPARAM>(host.message));
     result = true;
   }
   const int64_t test = SwitchInt64(command_tail, "/TEST=", -1);
   if (test >= 0 && x_exists) {
-    WriteAgentLog("PostProcessMessage(wm_AgentMsg) to: " + x_path + " - AU_PerformUpdateCycle (" +
-                  std::to_string(test) + ")");
+    WriteAgentLog({"PostProcessMessage(wm_AgentMsg) to: ", x_path, " - AU_PerformUpdateCycle (",
+                   std::to_string(test), ")"});
     Post(x_path, kAgentMessage, 31, static_cast<LPARAM>(test));
     // A copy started for this one check quits two ticks after it.
     if (!x_running_at_start && test > 0) Post(x_path, kShutDownMessage, 2, 0);

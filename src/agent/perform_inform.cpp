@@ -20,8 +20,8 @@ namespace {
 bool ReadNoticeBody(const std::string& file, std::string& body) {
   const std::string content = ReadFileText(file, kMaxInformBytes + 1);
   if (content.size() > kMaxInformBytes) {
-    WriteAgentLog("ERROR: the INFORM file is larger than " + std::to_string(kMaxInformBytes) +
-                  " bytes: " + file);
+    WriteAgentLog(
+        {"ERROR: the INFORM file is larger than ", std::to_string(kMaxInformBytes), " bytes: ", file});
     return false;
   }
   body = ParseInformFile(content).body;
@@ -43,26 +43,26 @@ bool ShowInformNotice(const Agent& agent, const std::string& body) {
 bool PerformAutoInform(Agent& agent) {
   WriteAgentLog("PerformAutoInform() - START ");
   bool result = false;
-  Trace(TracePid() + " ==== PerformAutoInform-1 ====");
+  TraceStep({" ==== PerformAutoInform-1 ===="});
   const AgentSettings& settings = agent.Settings();
   const std::string source = settings.DownloadURL_UPDATE();
   const std::string name = settings.NameOfInformFile();
   if (!source.empty() && !name.empty()) {
-    Trace(TracePid() + " ==== PerformAutoInform-2 ====");
+    TraceStep({" ==== PerformAutoInform-2 ===="});
     agent.SetStatus(AgentStatus::kFile);
     agent.Notify(kEventFileDownload, 1);
     const AgentDownload inform = DownloadFileAU(agent, source, name, DownloadKind::kInform);
     agent.Notify(kEventFileDownload, 2);
     if (inform.ok) {
-      Trace(TracePid() + " ==== PerformAutoInform-3 ====");
+      TraceStep({" ==== PerformAutoInform-3 ===="});
       // The file that was fetched and checked: the download keeps only the
       // file-name part of the name, so the name as given may point elsewhere.
       std::string body;
       if (ReadNoticeBody(inform.target, body)) result = ShowInformNotice(agent, body);
       if (result) settings.SetVersionOriginal(settings.VersionNew());
-      Trace(TracePid() + " ==== PerformAutoInform-4 ====");
+      TraceStep({" ==== PerformAutoInform-4 ===="});
     }
   }
-  WriteAgentLog(std::string("PerformAutoInform() - END ") + (result ? "TRUE" : "FALSE"));
+  WriteAgentLog({"PerformAutoInform() - END ", (result ? "TRUE" : "FALSE")});
   return result;
 }

@@ -19,13 +19,14 @@
 #include "util/message_pump.h"
 #include "util/path_ops.h"
 #include "util/process_start.h"
+#include "util/string_ops.h"
 #include "util/trace.h"
 
 namespace {
 
 const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }
 
-void Step(int number) { Trace(TracePid() + " ==== PerformAutoUpdate-" + std::to_string(number) + " ===="); }
+void Step(int number) { TraceStep({" ==== PerformAutoUpdate-", std::to_string(number), " ===="}); }
 
 // The texts of this update, with the agent's look for its boxes.
 class UpdateDialogue {
@@ -44,7 +45,7 @@ class UpdateDialogue {
   static UpdateTexts ReadTexts(const AgentSettings& settings) {
     UpdateTexts texts;
     for (int key : {11, 12, 13, 14, 15, 16, 17, 18, 19, 20})
-      texts.Set(key, settings.GetAutoUpdateText("s" + std::to_string(key), ""));
+      texts.Set(key, settings.GetAutoUpdateText(Concat({"s", std::to_string(key)}), ""));
     return texts;
   }
 
@@ -65,10 +66,10 @@ std::string RunningProgramPath(const AgentSettings& settings) {
 // running, 1 it still runs, 2 it ran and has ended.
 int ShutDownProcess(const std::string& path, const std::string& method, const UpdateDialogue& dialogue) {
   int was_running = IsProcessRunning(path) ? 1 : 0;
-  WriteAgentLog("Shut Down Process() - START  (" + path + ")  Method: " + method);
+  WriteAgentLog({"Shut Down Process() - START  (", path, ")  Method: ", method});
   if (method == kShutDownByMessageBox) {
     const std::string request = dialogue.Texts().CloseRequest(FileNamePart(path));
-    Trace("s1=" + request + "<");
+    Trace({"s1=", request, "<"});
     while (IsProcessRunning(path)) dialogue.Tell(0, request);
   }
   Step(8);
@@ -129,7 +130,7 @@ bool PerformAutoUpdate(Agent& agent) {
       const int was_running = ShutDownProcess(path, settings.ShutDownMethod(), dialogue);
       const bool restart = settings.RestartProcess() && was_running == 2;
       const std::string update_file = ProgramFolderFile(settings.Files().program_folder, update_name);
-      const std::string extra = "/OriginalInfoFile=\"" + settings.Files().info + "\"";
+      const std::string extra = Concat({"/OriginalInfoFile=\"", settings.Files().info, "\""});
       RunContext& run = agent.Run();
       agent.SetStatus(AgentStatus::kSetup);
       agent.Notify(kEventSetupRun, 1);
@@ -150,14 +151,14 @@ bool PerformAutoUpdate(Agent& agent) {
           dialogue.Tell(1, texts.FinishText(false, program_name));
       }
       Step(12);
-      Trace(std::string(TrueFalse(restart)) + " " + TrueFalse(answer) + " >" + path + "<");
+      Trace({std::string(TrueFalse(restart)), " ", TrueFalse(answer), " >", path, "<"});
       // The program comes back as the user started it: its path alone, with
       // blanks in it as they are under "Program Files".
-      if (restart && answer) StartProgram(path, "\"" + path + "\"", SW_SHOW);
+      if (restart && answer) StartProgram(path, Concat({"\"", path, "\""}), SW_SHOW);
     }
   }
   Step(13);
-  WriteAgentLog(std::string("PerformAutoUpdate() - END    Result=") + TrueFalse(result));
+  WriteAgentLog({"PerformAutoUpdate() - END    Result=", TrueFalse(result)});
   return result;
 }
 
@@ -167,9 +168,9 @@ void ReStartAutoUpdateExe(Agent& agent) {
   // ends as it was told to, without a successor.
   if (agent.QuitCountdown() <= 0) {
     const std::string plain = agent.Settings().Files().program_folder + agent.Own().AgentExeName();
-    const std::string command =
-        "\"" + plain + "\" /_ZZ=99 /WAIT=10 /TRANSIENT=" + agent.RunOverrides().EncodeTransientSettings();
-    WriteAgentLog(".. WinExec - " + command);
+    const std::string command = Concat(
+        {"\"", plain, "\" /_ZZ=99 /WAIT=10 /TRANSIENT=", agent.RunOverrides().EncodeTransientSettings()});
+    WriteAgentLog({".. WinExec - ", command});
     StartProgram(plain, command, SW_HIDE);
     WaitPumping(0, 1000);
     WriteAgentLog(".. PostMessage(WM_DESTROY)");

@@ -67,8 +67,8 @@ bool QuitProcessWindow(const std::string& path) {
 
 bool TerminateProcessByPath(const std::string& path) {
   const DWORD id = FindProcessId(path, true);
-  Trace("PID=" + std::to_string(id) + "\t   Exists=" + BoolToText(FileExists(Trim(Unquote(path)))) + "\t  >" +
-        path + "<");
+  Trace({"PID=", std::to_string(id), "\t   Exists=", BoolToText(FileExists(Trim(Unquote(path)))), "\t  >",
+         path, "<"});
   if (id == 0) return false;
   const KernelHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, id));
   return process && ::TerminateProcess(process.Get(), 0);

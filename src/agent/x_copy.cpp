@@ -31,13 +31,13 @@ bool X_ExeIsRunning(const std::string& agent_exe_name) {
 void CreateAndRun_X_Exe(const TGFileInfo& own, const std::string& own_path, const std::string& command_tail) {
   const std::string zz = SwitchValue(command_tail, "/_ZZ=", "");
   WriteAgentLog("CreateAndRun_X_Exe() --- Start");
-  Trace(TracePid() + " CreateAndRun_X_Exe-1 " + zz);
+  TraceStep({" CreateAndRun_X_Exe-1 ", zz});
   const bool wanted = own.AgentMode() && !(X_ExeIsRunning(own.AgentExeName()) && zz != "99") &&
                       SameTextTrimmed(FileNamePart(own_path), own.AgentExeName());
   if (wanted) {
-    Trace(TracePid() + " CreateAndRun_X_Exe-2");
+    TraceStep({" CreateAndRun_X_Exe-2"});
     const int64_t wait = SwitchInt64(command_tail, "/WAIT=", 0);
-    WriteAgentLog("Wait " + std::to_string(wait) + " SEC");
+    WriteAgentLog({"Wait ", std::to_string(wait), " SEC"});
     WaitPumping(0, wait * 1000);
     const std::string x_path = XCopyPath(own_path);
     // A hand-over after an update: the copy being replaced may still be
@@ -50,7 +50,7 @@ void CreateAndRun_X_Exe(const TGFileInfo& own, const std::string& own_path, cons
     WriteAgentLog("Create X_ File ");
     const std::string line = XCopyCommandLine(x_path, SwitchValue(command_tail, "/TRANSIENT=", ""),
                                               SwitchValue(command_tail, "/DELAY=", ""));
-    WriteAgentLog("WinExec: " + line);
+    WriteAgentLog({"WinExec: ", line});
     StartProgram(x_path, line, SW_HIDE);
     // Give the switches forwarded next a window to go to: the copy's
     // process alone is not enough, its window must be there to receive them.

@@ -2,14 +2,15 @@
 #include "agent/x_copy_text.h"
 
 #include "util/path_ops.h"
+#include "util/string_ops.h"
 
 std::string XAgentWindowClassName(std::string_view agent_exe_name) {
-  return kAgentClassPrefix + FileBaseName("X_" + std::string(agent_exe_name), false);
+  return kAgentClassPrefix + FileBaseName(Concat({"X_", agent_exe_name}), false);
 }
 
 std::string XCopyPath(std::string_view own_path) {
   const std::string folder = FolderOfFile(own_path);
-  const std::string name = "X_" + FileNamePart(own_path);
+  const std::string name = Concat({"X_", FileNamePart(own_path)});
   return folder.empty() ? name : SetTrailingBackslash(folder, true) + name;
 }
 

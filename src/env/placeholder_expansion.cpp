@@ -92,7 +92,7 @@ void ReplaceFolder(std::string& text, std::string_view name, const std::string& 
   const int at = PosNoCase(name, text);
   if (at == 0) return;
   const bool ends = PathEndsAt(text, static_cast<size_t>(at) - 1 + name.size());
-  Replace(text, name, ends ? folder : folder + "\\");
+  Replace(text, name, ends ? folder : Concat({folder, "\\"}));
 }
 
 bool HasRelativePart(std::string_view text) {
@@ -157,7 +157,7 @@ void PlaceholderExpansion::ExpandNames(std::string& text) {
 void PlaceholderExpansion::ExpandFolders(std::string& text, const std::string& before_folders) {
   Remove(text, "<UnInstallExePath>");
   if (PosNoCase("<RunTimeDir_", text) > 0) {
-    for (int n = 1; n <= 8; ++n) ReplaceFolder(text, "<RunTimeDir_" + std::to_string(n) + ">", "");
+    for (int n = 1; n <= 8; ++n) ReplaceFolder(text, Concat({"<RunTimeDir_", std::to_string(n), ">"}), "");
   }
 
   ReplaceFolder(text, "<Application Folder>", install_);
@@ -178,7 +178,7 @@ void PlaceholderExpansion::ExpandFolders(std::string& text, const std::string& b
 
   for (const auto& [name, which] : kSystemFolders) ReplaceFolder(text, name, Folder(which));
   for (const auto& [form, length] : kDriveForms) {
-    Replace(text, "<Install" + std::string(form), install_.substr(0, std::min(length, install_.size())));
+    Replace(text, Concat({"<Install", form}), install_.substr(0, std::min(length, install_.size())));
     for (const auto& [prefix, which] : kDriveFolders) {
       const std::string folder = Folder(which);
       Replace(text, std::string(prefix) + std::string(form),

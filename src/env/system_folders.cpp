@@ -55,7 +55,7 @@ std::string SpecialFolders::Parent(const std::string& path) const {
 }
 
 std::string SpecialFolders::ProfileFallbackDir(bool add) {
-  std::string path = WithBackslash(sources_.WindowsDir()) + "Profiles\\" + sources_.RegisteredOwner();
+  std::string path = Concat({WithBackslash(sources_.WindowsDir()), "Profiles\\", sources_.RegisteredOwner()});
   if (!sources_.DirExists(path)) path = sources_.WindowsDir();
   return SetTrailingBackslash(path, add, is_lead_byte_);
 }
@@ -146,7 +146,7 @@ std::string SpecialFolders::System16Dir() {
     without_32.erase(static_cast<size_t>(at) - 1, 2);
     if (sources_.DirExists(without_32)) return without_32;
   }
-  const std::string system16 = WithBackslash(sources_.WindowsDir()) + "System";
+  const std::string system16 = Concat({WithBackslash(sources_.WindowsDir()), "System"});
   if (sources_.DirExists(system16)) return system16;
   return system;
 }
@@ -154,7 +154,7 @@ std::string SpecialFolders::System16Dir() {
 std::string SpecialFolders::FontDir() {
   const std::string fonts = sources_.RegistryText(kShellFoldersKey, "Fonts");
   if (sources_.DirExists(fonts)) return fonts;
-  return WithBackslash(sources_.WindowsDir()) + "Fonts";
+  return Concat({WithBackslash(sources_.WindowsDir()), "Fonts"});
 }
 
 std::string SpecialFolders::ProgramFilesDir() {

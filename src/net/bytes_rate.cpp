@@ -26,7 +26,7 @@ std::string FixedText(uint64_t num, uint64_t den, int decimals) {
     ++whole;  // cannot overflow: a remainder exists only when den > 1
     fraction -= scale;
   }
-  return std::to_string(whole) + "." + ZeroPad(std::to_string(fraction), decimals);
+  return Concat({std::to_string(whole), ".", ZeroPad(std::to_string(fraction), decimals)});
 }
 
 void Shift(std::array<uint32_t, 5>& history, uint32_t value) {
@@ -106,11 +106,12 @@ const std::string& TBytesRate::Text(uint32_t total, uint32_t received, uint32_t 
   shown_rate_ = rate;
   std::string& text = text_;
   if (megabytes_) {
-    text = SizeText(received, 1048576, separator_) + "/" + SizeText(total, 1048576, separator_) + " MB";
+    text =
+        Concat({SizeText(received, 1048576, separator_), "/", SizeText(total, 1048576, separator_), " MB"});
   } else if (kilobytes_) {
-    text = SizeText(received, 1024, separator_) + "/" + SizeText(total, 1024, separator_) + " KB";
+    text = Concat({SizeText(received, 1024, separator_), "/", SizeText(total, 1024, separator_), " KB"});
   } else {
-    text = std::to_string(received) + "/" + std::to_string(total) + " Bytes";
+    text = Concat({std::to_string(received), "/", std::to_string(total), " Bytes"});
   }
   if (!rate.empty()) text += "   -   " + rate + " KB/Sec";
   return text;

@@ -28,7 +28,7 @@ std::string UrlWithScheme(std::string_view url) {
       ++i;
     if (url.substr(i, 3) == "://") return std::string(url);
   }
-  return "http://" + std::string(url);
+  return Concat({"http://", url});
 }
 
 std::optional<UrlParts> SplitUrl(std::string_view url) {
@@ -43,7 +43,7 @@ std::optional<UrlParts> SplitUrl(std::string_view url) {
   std::string_view authority = rest.substr(0, authority_end);
   std::string_view object = authority_end == std::string_view::npos ? "" : rest.substr(authority_end);
   object = object.substr(0, object.find('#'));
-  parts.object = object.empty() || object[0] != '/' ? "/" + std::string(object) : std::string(object);
+  parts.object = object.empty() || object[0] != '/' ? Concat({"/", object}) : std::string(object);
   if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
     const std::string_view user_info = authority.substr(0, at);
     const size_t colon = user_info.find(':');
@@ -125,7 +125,7 @@ uint32_t NextReadSize(uint32_t size, uint32_t received, uint32_t chunk, bool to_
 }
 
 std::string TemporaryPath(std::string_view target, uint32_t size, uint32_t stamp) {
-  return std::string(target) + "." + std::to_string(size + stamp);  // unsigned: modulo 2^32
+  return Concat({target, ".", std::to_string(size + stamp)});  // unsigned: modulo 2^32
 }
 
 bool IsLeftoverName(std::string_view target_name, std::string_view found) {
@@ -149,7 +149,7 @@ bool UseKilobytes(uint32_t size) { return size > 102400; }
 bool UseMegabytes(uint32_t size) { return size > 10485760; }
 
 std::string OpenErrorText(std::string_view url, std::string_view reason) {
-  std::string text = "Unable to open Internet Connection: " + std::string(url);
+  std::string text = Concat({"Unable to open Internet Connection: ", url});
   if (!reason.empty()) text += " (" + std::string(reason) + ")";
   return text;
 }
@@ -163,9 +163,9 @@ std::string StatusErrorText(std::string_view url, uint32_t status, std::string_v
     if (shown.size() == 64) break;
     if (c >= 32 && c < 127 && c != '<' && c != '>') shown += c;
   }
-  std::string text = "<B>HTTP " + std::to_string(status);
+  std::string text = Concat({"<B>HTTP ", std::to_string(status)});
   if (!Trim(shown).empty()) text += " " + Trim(shown);
-  return text + "</B><P><P>URL:  " + std::string(url) + ".<P><P>The server did not send the file.";
+  return Concat({text, "</B><P><P>URL:  ", url, ".<P><P>The server did not send the file."});
 }
 
 std::string InternetErrorReason(uint32_t code) {
@@ -201,17 +201,17 @@ std::string InternetErrorReason(uint32_t code) {
 }
 
 std::string TimeoutReason(uint32_t milliseconds) {
-  return "the server did not answer within " + std::to_string(milliseconds / 1000) + " seconds";
+  return Concat({"the server did not answer within ", std::to_string(milliseconds / 1000), " seconds"});
 }
 
-std::string NotFoundText(std::string_view url) { return std::string(url) + " --- File Not Found !"; }
+std::string NotFoundText(std::string_view url) { return Concat({url, " --- File Not Found !"}); }
 
 std::string ReadErrorText(std::string_view display_name, std::string_view reason) {
-  std::string text = std::string(display_name) + " --- Error downloading file";
+  std::string text = Concat({display_name, " --- Error downloading file"});
   if (!reason.empty()) text += " (" + std::string(reason) + ")";
   return text;
 }
 
 std::string DownloadTraceLine(uint32_t process_id, std::string_view error) {
-  return std::to_string(process_id) + " HTTP_DownloadFile_Incremental: " + std::string(error);
+  return Concat({std::to_string(process_id), " HTTP_DownloadFile_Incremental: ", error});
 }

@@ -41,6 +41,6 @@ std::string ErrorPageMessage(const std::string& file, std::string_view data, std
 }
 
 std::string NotFoundPageMessage(std::string_view url) {
-  return "<B>404 File Not Found...</B><P><P>URL:  " + std::string(url) +
-         ".<P><P>Please make sure the file is available and access is allowed to this file.";
+  return Concat({"<B>404 File Not Found...</B><P><P>URL:  ", url,
+                 ".<P><P>Please make sure the file is available and access is allowed to this file."});
 }

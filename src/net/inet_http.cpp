@@ -15,6 +15,7 @@
 #include "util/file_writer.h"
 #include "util/message_pump.h"
 #include "util/path_ops.h"
+#include "util/string_ops.h"
 #include "util/system_text.h"
 #include "util/trace.h"
 #include "util/win32_handle.h"
@@ -139,15 +140,15 @@ std::string OpenRequest(HINTERNET session, const std::string& address, const std
   std::string current = address;
   for (int redirects = 0;; ++redirects) {
     const std::optional<UrlParts> url = SplitUrl(current);
-    if (!url) return OpenErrorText(shown_url, "not an http or https address: " + current);
+    if (!url) return OpenErrorText(shown_url, Concat({"not an http or https address: ", current}));
     if (const std::string reason = SendGet(session, *url, headers, flags, timeout, out); !reason.empty())
       return OpenErrorText(shown_url, reason);
     if (!IsRedirectStatus(out.status)) return "";
     if (redirects == kMaxRedirects)
-      return OpenErrorText(shown_url, "more than " + std::to_string(kMaxRedirects) + " redirects");
+      return OpenErrorText(shown_url, Concat({"more than ", std::to_string(kMaxRedirects), " redirects"}));
     current = ResolveRedirect(current, QueryText(out.request.Get(), HTTP_QUERY_LOCATION));
     if (current.empty()) return OpenErrorText(shown_url, "a redirect without an address");
-    Trace(TracePid() + " HTTP redirect " + std::to_string(out.status) + " to " + current);
+    TraceStep({" HTTP redirect ", std::to_string(out.status), " to ", current});
   }
 }
 
@@ -185,7 +186,7 @@ void DeleteLeftovers(const std::string& target) {
   const std::string name = FileNamePart(target);
   const std::string folder = target.substr(0, target.size() - name.size());
   WIN32_FIND_DATAA found{};
-  const FindHandle search(::FindFirstFileA((target + ".*").c_str(), &found));
+  const FindHandle search(::FindFirstFileA(Concat({target, ".*"}).c_str(), &found));
   if (!search) return;
   do {
     if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0 &&
@@ -285,8 +286,8 @@ Body ReadBody(HINTERNET request, const std::string& display, uint32_t size, cons
       // chunked answer ends with its last chunk, a plain one when the server
       // closes), else only with every announced byte.
       if (size != kUnknownSize && received < size)
-        error = ReadErrorText(display, "the connection closed after " + std::to_string(received) + " of " +
-                                           std::to_string(size) + " bytes");
+        error = ReadErrorText(display, Concat({"the connection closed after ", std::to_string(received),
+                                               " of ", std::to_string(size), " bytes"}));
       else
         body.ended = true;
       break;
@@ -363,7 +364,7 @@ int32_t HTTP_GetFileSize(const std::string& url) {
   const int32_t value = IsFileStatus(request.status, false)
                             ? static_cast<int32_t>(QueryContentLength(request.request.Get()))
                             : -1;
-  Trace("HTTP_GetFileSize=" + std::to_string(value) + "  " + url);
+  Trace({"HTTP_GetFileSize=", std::to_string(value), "  ", url});
   return value;
 }
 

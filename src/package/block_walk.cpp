@@ -47,7 +47,7 @@ EntryHeader ParseEntryHeader(std::string_view header) {
 }
 
 std::string MakeEntryHeader(std::string_view name, uint32_t dos_date) {
-  return "|" + std::string(name) + "|" + std::to_string(dos_date) + "|";
+  return Concat({"|", name, "|", std::to_string(dos_date), "|"});
 }
 
 }  // namespace package

@@ -6,7 +6,7 @@
 
 namespace setup {
 
-std::string RunToken(uint32_t thread_id) { return "_" + std::to_string(thread_id); }
+std::string RunToken(uint32_t thread_id) { return Concat({"_", std::to_string(thread_id)}); }
 
 EngineCommand SplitEngineCommand(std::string_view engine_command, std::string_view caller_extra) {
   EngineCommand result;
@@ -24,7 +24,7 @@ EngineCommand SplitEngineCommand(std::string_view engine_command, std::string_vi
 std::string EnginePath(std::string_view temp_folder, std::string_view engine_file_name) {
   std::string folder(temp_folder);
   while (!folder.empty() && folder.back() == '\\') folder.pop_back();
-  return folder + "\\" + std::string(engine_file_name);
+  return Concat({folder, "\\", engine_file_name});
 }
 
 std::string EngineCommandLine(const EngineLineInput& input) {

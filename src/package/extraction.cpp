@@ -51,21 +51,21 @@ class Extraction {
 void Extraction::ReportWriteFailure(const std::string& target, uint64_t data_size,
                                     const std::string& reason) {
   if (++result_.write_errors != 1) return;
-  const std::string diagnosis = reason + "<P>" + "  Data Size: <T>" + std::to_string(data_size) +
-                                " Bytes<P>" + "  File Size:  <T>" + std::to_string(host_.FileSize(target)) +
-                                " Bytes<P>" + "  Bytes Free: <T>" +
-                                std::to_string(int64_t(host_.DiskFreeBytes(target))) + " Bytes";
-  host_.ShowError(target + "<P><P>Unable to save Extracted File!<P><P>" + diagnosis);
+  const std::string diagnosis =
+      Concat({reason, "<P>", "  Data Size: <T>", std::to_string(data_size), " Bytes<P>", "  File Size:  <T>",
+              std::to_string(host_.FileSize(target)), " Bytes<P>", "  Bytes Free: <T>",
+              std::to_string(int64_t(host_.DiskFreeBytes(target))), " Bytes"});
+  host_.ShowError(Concat({target, "<P><P>Unable to save Extracted File!<P><P>", diagnosis}));
 }
 
 void Extraction::Fail(const std::string& path, const StreamResult& stream) {
   result_.verdict = false;
   result_.engine_command.clear();
   if (stream.status == StreamStatus::kBadData)
-    result_.failure = path + "<P><P>Unable to decompress the setup file:<P>" + stream.message;
+    result_.failure = Concat({path, "<P><P>Unable to decompress the setup file:<P>", stream.message});
   else
-    result_.failure =
-        path + "<P><P>The setup file is incomplete or damaged.<P><P>Please download or copy it again.";
+    result_.failure = Concat(
+        {path, "<P><P>The setup file is incomplete or damaged.<P><P>Please download or copy it again."});
 }
 
 bool Extraction::HandleEntry(ByteSource& part, const std::string& path, const Block& block) {
@@ -87,7 +87,7 @@ bool Extraction::HandleEntry(ByteSource& part, const std::string& path, const Bl
     }
     if (entry.is_engine) result_.engine_command = header;
     if (entry.name_item.find('*') != std::string::npos) result_.engine_command = entry.name_item;
-    target = request_.target_folder + "\\" + entry.name;
+    target = Concat({request_.target_folder, "\\", entry.name});
     // Names are plain file names: anything else would write outside the
     // target folder, so it is refused and reported like a failed write.
     if (!IsPlainFileName(entry.name)) {
@@ -165,7 +165,7 @@ void Extraction::WriteAgentCopy(ByteSource& part) {
   record.trailer_size = kTrailerSize;
   const TrailerBytes trailer = SerializeTrailer(record);
   const AgentCopyLayout layout = PlanAgentCopy(part, entries_start_);
-  const std::string target = request_.target_folder + "\\" + name;
+  const std::string target = Concat({request_.target_folder, "\\", name});
   // The name comes from the agent list, which the system's code page reads.
   auto writer = host_.CreateEntryFile(request_.target_folder, name, 0);
   if (!writer) return;
@@ -195,18 +195,18 @@ void Extraction::WriteAgentCopy(ByteSource& part) {
       return;
   }
   if (writer->Finish(host_.FileDate(path)))
-    host_.Trace(std::to_string(host_.ProcessId()) + " New AU-Agent: " + target);
+    host_.Trace(Concat({std::to_string(host_.ProcessId()), " New AU-Agent: ", target}));
 }
 
 bool Extraction::ExtractPart(ByteSource& part, const std::string& path, const Trailer& trailer, bool first) {
   uint64_t part_length = part.Size();
   if (const uint64_t end = PackageEndOffset(part); end > 0) part_length = end;
-  host_.Trace("FileLen=" + std::to_string(part_length));
+  host_.Trace(Concat({"FileLen=", std::to_string(part_length)}));
   if (!trailer.HasMagic()) return true;
   if (first) host_.ProgressReset(trailer.files_count);
   if (!host_.CreateFolder(request_.target_folder)) {
     const std::string reason = host_.LastErrorText();
-    host_.ShowError(request_.target_folder + "<P><P>Unable to create Directory!<P><P>" + reason);
+    host_.ShowError(Concat({request_.target_folder, "<P><P>Unable to create Directory!<P><P>", reason}));
   }
 
   const int header_blocks = HeaderListCount(trailer);
@@ -238,7 +238,7 @@ ExtractResult Extraction::Run() {
     if (auto part = host_.OpenPart(path)) {
       trailer = ReadTrailer(*part);
       if (number == 1) {
-        host_.Trace("FileInfo.FilesCount=" + std::to_string(trailer.files_count));
+        host_.Trace(Concat({"FileInfo.FilesCount=", std::to_string(trailer.files_count)}));
         code_page_ = trailer.code_page;
       }
       result_.verdict = ChecksumVerdict(PackageChecksum(*part, trailer.trailer_size), trailer.checksum);
@@ -266,7 +266,7 @@ ExtractResult Extraction::Run() {
     result_.engine_command.clear();
     result_.cancelled = true;
   }
-  host_.Trace("UnCompressTime: " + std::to_string(host_.Milliseconds() - started) + " MS");
+  host_.Trace(Concat({"UnCompressTime: ", std::to_string(host_.Milliseconds() - started), " MS"}));
   host_.Trace("");
   host_.WaitPumping(500);
   return result_;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "util/narrow.h"
+#include "util/string_ops.h"
 
 size_t MemoryByteSource::ReadAt(uint64_t offset, void* buffer, size_t count) {
   if (offset >= bytes_.size()) return 0;
@@ -166,7 +167,7 @@ std::string PartFilePath(const std::string& part1_path, int number) {
   if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".001") == 0) base.resize(base.size() - 4);
   std::string digits = std::to_string(number);
   if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
-  return base + "." + digits;
+  return Concat({base, ".", digits});
 }
 
 }  // namespace package

@@ -23,7 +23,7 @@ Outcome CheckPublisher(const std::string& running_program, const std::string& fe
   const SignerIdentity running = running_signed ? ReadSignerIdentity(running_program) : SignerIdentity();
   const FileSignature fetched = running_signed ? VerifyFileSignature(fetched_file) : FileSignature();
   const PublisherVerdict verdict = JudgePublisher(running_signed, running, fetched);
-  Trace(TracePid() + " " + PublisherTraceText(fetched_file, verdict, running, fetched));
+  TraceStep({" ", PublisherTraceText(fetched_file, verdict, running, fetched)});
   if (!Refused(verdict)) return Outcome::Done();
   return Outcome::Failed(
       PublisherRefusalText(refusal_text, FileNamePart(fetched_file), verdict, running, fetched));

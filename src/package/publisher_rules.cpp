@@ -17,9 +17,9 @@ std::string Reason(PublisherVerdict verdict, const FileSignature& fetched) {
     case PublisherVerdict::kNotSigned:
       return "It is not signed.";
     case PublisherVerdict::kNotValid:
-      return "Its signature is not valid: " + ShownName(fetched.reason) + ".";
+      return Concat({"Its signature is not valid: ", ShownName(fetched.reason), "."});
     case PublisherVerdict::kOtherPublisher:
-      return "It is signed by " + Named(fetched.signer) + ".";
+      return Concat({"It is signed by ", Named(fetched.signer), "."});
     case PublisherVerdict::kNotDemanded:
     case PublisherVerdict::kSamePublisher:
       break;
@@ -61,19 +61,19 @@ std::string PublisherRefusalText(std::string_view text, std::string_view file_na
 
 std::string PublisherTraceText(std::string_view file, PublisherVerdict verdict, const SignerIdentity& running,
                                const FileSignature& fetched) {
-  const std::string head = "CheckPublisher: " + std::string(file) + ": ";
+  const std::string head = Concat({"CheckPublisher: ", file, ": "});
   switch (verdict) {
     case PublisherVerdict::kNotDemanded:
-      return head + "nothing demanded (this program is not signed)";
+      return Concat({head, "nothing demanded (this program is not signed)"});
     case PublisherVerdict::kSamePublisher:
-      return head + "signed by " + Named(fetched.signer) + ", the publisher of this program";
+      return Concat({head, "signed by ", Named(fetched.signer), ", the publisher of this program"});
     case PublisherVerdict::kNotSigned:
     case PublisherVerdict::kNotValid:
     case PublisherVerdict::kOtherPublisher:
       break;
   }
-  return head + "REFUSED: " + Reason(verdict, fetched) + " Expected: " + Named(running) + " (issued by " +
-         ShownName(running.issuer_text) + ")";
+  return Concat({head, "REFUSED: ", Reason(verdict, fetched), " Expected: ", Named(running), " (issued by ",
+                 ShownName(running.issuer_text), ")"});
 }
 
 std::string ShownName(std::string_view name) {

@@ -99,15 +99,15 @@ EngineRun RunEngine(RunContext& run, const std::string& folder, const setup::Eng
   const std::string line = setup::EngineCommandLine(input);
   if (run.before_engine) run.before_engine();
 
-  Trace(TracePid() + " ==== WinExec(Engine.exe) >>" + line + "<<");
+  TraceStep({" ==== WinExec(Engine.exe) >>", line, "<<"});
   CompletionAtom atom(setup::kCompletionAtomPrefix + token);
   const std::string path = setup::EnginePath(folder, engine.file_name);
   EngineRun result;
   KernelHandle process = StartProgram(path, line, foreground ? SW_SHOW : SW_HIDE);
   if (!process) {
     const std::string reason = LastErrorText();
-    Trace(TracePid() + " ==== the setup engine did not start: " + reason);
-    result.failure = path + "<P><P>Unable to start the setup engine!<P><P>" + reason;
+    TraceStep({" ==== the setup engine did not start: ", reason});
+    result.failure = Concat({path, "<P><P>Unable to start the setup engine!<P><P>", reason});
     return result;
   }
   result.started = true;
@@ -124,7 +124,8 @@ EngineRun RunEngine(RunContext& run, const std::string& folder, const setup::Eng
 
 // No folder of the run's own could be made in the temporary path.
 Outcome NoTempFolder() {
-  return Outcome::Failed(TempDir(false) + "<P><P>Unable to create Directory!<P><P>" + LastErrorText());
+  return Outcome::Failed(
+      Concat({TempDir(false), "<P><P>Unable to create Directory!<P><P>", LastErrorText()}));
 }
 
 // Extracts the package and, when everything was written, runs its engine.
@@ -167,15 +168,16 @@ Outcome ExtractAndRunEngine(RunContext& run, const TGFileInfo& package, const st
   // The engine's name comes from the package: it must name a file inside
   // the folder just extracted, never a program elsewhere.
   if (!IsPlainFileName(engine.file_name)) {
-    Trace(TracePid() + " ==== refused engine name >>" + engine.file_name + "<<");
+    TraceStep({" ==== refused engine name >>", engine.file_name, "<<"});
     return Outcome::Failed("");
   }
   const std::string name = engine.file_name;
   engine.file_name = EngineFileName(name, package.Record().code_page);
   if (engine.file_name.empty())
-    return Outcome::Failed(name +
-                           "<P><P>Unable to start the setup engine!<P><P>Its name cannot be written in "
-                           "this system's code page.");
+    return Outcome::Failed(
+        Concat({name,
+                "<P><P>Unable to start the setup engine!<P><P>Its name cannot be written in "
+                "this system's code page."}));
   engine_run = RunEngine(run, folder, engine, foreground);
   if (!engine_run.started) return Outcome::Failed(engine_run.failure);
   return Outcome::Done();
@@ -192,7 +194,7 @@ void ShowFailure(const TGFileInfo& texts, const Outcome& outcome) {
 bool ForcePrompt() { return ReadRegString(kSpanDiskKey, "ForcePrompt", "0", kUse64BitRegistryView) == "1"; }
 
 bool TempSpacePrompt(const std::string& folder, const TGFileInfo& package) {
-  const std::string drive = folder.empty() ? "" : std::string(1, UpperAscii(folder[0])) + ":";
+  const std::string drive = folder.empty() ? "" : Concat({std::string(1, UpperAscii(folder[0])), ":"});
   const std::string text = setup::TempSpacePromptText(
       package.AlwaysConfirmTemp(), drive, package.RequiredSpace(folder), DiskFreeBytes(folder),
       [&](std::string_view key, std::string_view fallback) { return package.LangString(key, fallback); });
@@ -213,7 +215,7 @@ bool RunSetup(RunContext& run, const std::string& temp_folder, const std::string
   if (!folder.empty() && !TempSpaceOK(folder, package) && run.folders.FindAlternativeTempDrive() &&
       !run.folders.AlternativeTempFolder().empty())
     folder = run.folders.AlternativeTempFolder();
-  Trace(std::string("========= ForegroundOp=") + (foreground ? "TRUE" : "FALSE") + " ==========");
+  Trace({"========= ForegroundOp=", (foreground ? "TRUE" : "FALSE"), " =========="});
   EngineRun engine_run;
   Outcome outcome = Outcome::Declined();
   if (folder.empty())

@@ -12,6 +12,7 @@
 
 #include "package/file_source_win32.h"
 #include "package/pe_certificate.h"
+#include "util/string_ops.h"
 #include "util/system_library.h"
 
 namespace {
@@ -96,9 +97,9 @@ SignerIdentity IdentityOf(const TrustFunctions& trust, PCCERT_CONTEXT certificat
   identity.issuer = Bytes(info.Issuer.pbData, info.Issuer.cbData);
   const CERT_PUBLIC_KEY_INFO& key = info.SubjectPublicKeyInfo;
   if (key.PublicKey.cbData > 0)
-    identity.public_key = std::string(key.Algorithm.pszObjId ? key.Algorithm.pszObjId : "") + "|" +
-                          Bytes(key.Algorithm.Parameters.pbData, key.Algorithm.Parameters.cbData) + "|" +
-                          Bytes(key.PublicKey.pbData, key.PublicKey.cbData);
+    identity.public_key = Concat({std::string(key.Algorithm.pszObjId ? key.Algorithm.pszObjId : ""), "|",
+                                  Bytes(key.Algorithm.Parameters.pbData, key.Algorithm.Parameters.cbData),
+                                  "|", Bytes(key.PublicKey.pbData, key.PublicKey.cbData)});
   identity.subject_text = NameText(trust, info.Subject);
   identity.issuer_text = NameText(trust, info.Issuer);
   return identity;
@@ -130,7 +131,7 @@ std::string TrustErrorText(DWORD code) {
     case static_cast<DWORD>(TRUST_E_CERT_SIGNATURE):
       return "its certificate carries a bad signature";
     default:
-      return "the system refuses it (" + Hex(code) + ")";
+      return Concat({"the system refuses it (", Hex(code), ")"});
   }
 }
 
@@ -145,7 +146,7 @@ std::string ChainErrorText(DWORD errors) {
   if (errors & CERT_TRUST_IS_NOT_TIME_VALID) return TrustErrorText(static_cast<DWORD>(CERT_E_EXPIRED));
   if (errors & CERT_TRUST_IS_NOT_VALID_FOR_USAGE)
     return TrustErrorText(static_cast<DWORD>(CERT_E_WRONG_USAGE));
-  return "its certificate chain is not sound (" + Hex(errors) + ")";
+  return Concat({"its certificate chain is not sound (", Hex(errors), ")"});
 }
 
 // The signer's chain judged again, on top of WinVerifyTrust's verdict: at
@@ -168,7 +169,7 @@ std::string ChainFailure(const TrustFunctions& trust, PCCERT_CONTEXT certificate
   if (!trust.get_chain(nullptr, certificate, &signing_time, certificate->hCertStore, &parameters, flags,
                        nullptr, &chain) ||
       !chain)
-    return "its certificate chain cannot be built (" + Hex(::GetLastError()) + ")";
+    return Concat({"its certificate chain cannot be built (", Hex(::GetLastError()), ")"});
   const Releaser free_chain([&] { trust.free_chain(chain); });
   if (const DWORD errors = chain->TrustStatus.dwErrorStatus & ~kIgnoredChainErrors)
     return ChainErrorText(errors);
@@ -178,7 +179,7 @@ std::string ChainFailure(const TrustFunctions& trust, PCCERT_CONTEXT certificate
   CERT_CHAIN_POLICY_STATUS status{};
   status.cbSize = sizeof status;
   if (!trust.chain_policy(CERT_CHAIN_POLICY_AUTHENTICODE, chain, &policy, &status))
-    return "its certificate chain cannot be judged (" + Hex(::GetLastError()) + ")";
+    return Concat({"its certificate chain cannot be judged (", Hex(::GetLastError()), ")"});
   return status.dwError == 0 ? std::string() : TrustErrorText(status.dwError);
 }
 

@@ -46,10 +46,10 @@ bool ClaimFolder(const std::string& folder) {
 std::string OwnFolder(const std::string& base) {
   if (ClaimFolder(base)) return base;
   for (int i = 0; i < kFreshNameTries; ++i) {
-    const std::string fresh = base + "_" + RandomNumber();
+    const std::string fresh = Concat({base, "_", RandomNumber()});
     if (CreateOwnFolder(fresh)) return fresh;
   }
-  Trace(TracePid() + " ==== no temporary folder could be made beside " + base);
+  TraceStep({" ==== no temporary folder could be made beside ", base});
   return {};
 }
 
@@ -57,15 +57,15 @@ std::string OwnFolder(const std::string& base) {
 // drive is not fixed or a file cannot be written to it. The probe folder and
 // its file are made by this process and removed again.
 std::optional<double> MeasureDrive(char letter) {
-  const std::string root = std::string(1, letter) + ":\\";
+  const std::string root = Concat({std::string(1, letter), ":\\"});
   if (::GetDriveTypeA(root.c_str()) != DRIVE_FIXED) return std::nullopt;
-  std::string probe = std::string(1, letter) + ":\\TEMP";
+  std::string probe = Concat({std::string(1, letter), ":\\TEMP"});
   // An existing TEMP folder is never touched: the probe goes inside it.
   if (!CreateOwnFolder(probe)) {
     probe += "\\TEMP" + RandomNumber();
     if (!CreateOwnFolder(probe)) return std::nullopt;
   }
-  const std::string file = probe + "\\~aa.tmp";
+  const std::string file = Concat({probe, "\\~aa.tmp"});
   std::optional<double> free_bytes;
   {
     FileWriter writer(file, FileWriter::Mode::kCreateNew);
@@ -88,7 +88,7 @@ bool TempFolders::AdoptStartersFolder(const std::string& folder) {
                          UpperCaseAscii(name).starts_with("SETUP_") && DirExists(folder) &&
                          !IsLink(::GetFileAttributesA(folder.c_str()));
   if (!adoptable) {
-    Trace(TracePid() + " ==== not the starter's temporary folder: " + folder);
+    TraceStep({" ==== not the starter's temporary folder: ", folder});
     return false;
   }
   temp_ = folder;
@@ -116,7 +116,7 @@ bool TempFolders::FindAlternativeTempDrive() {
     const std::string temp_path = TempDir(true);
     const char temp_drive = temp_path.empty() ? '\0' : temp_path[0];
     if (const std::optional<char> best = setup::AlternativeTempDrive(temp_drive, free_bytes)) {
-      std::string base = std::string(1, *best) + ":\\TEMP";
+      std::string base = Concat({std::string(1, *best), ":\\TEMP"});
       if (DirExists(base)) base += "\\TEMP";
       alternative_base_ = base;
     }
@@ -130,7 +130,7 @@ const std::string& TempFolders::AlternativeTempFolder() {
     if (!alternative_base_.empty()) {
       ForceDirectories(FolderOfFile(alternative_base_));
       for (int i = 0; i < kFreshNameTries && alternative_->empty(); ++i) {
-        const std::string fresh = alternative_base_ + "_" + RandomNumber();
+        const std::string fresh = Concat({alternative_base_, "_", RandomNumber()});
         if (CreateOwnFolder(fresh)) alternative_ = fresh;
       }
     }

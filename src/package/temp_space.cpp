@@ -7,7 +7,7 @@
 namespace setup {
 
 std::string TempFolderName(std::string_view temp_path, uint32_t dos_date) {
-  return std::string(temp_path) + "SETUP_" + std::to_string(dos_date & 0xFFFFu);
+  return Concat({temp_path, "SETUP_", std::to_string(dos_date & 0xFFFFu)});
 }
 
 std::optional<char> AlternativeTempDrive(char temp_drive, const std::optional<double> (&free_bytes)[3]) {

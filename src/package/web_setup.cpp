@@ -16,6 +16,7 @@
 #include "util/outcome.h"
 #include "util/path_ops.h"
 #include "util/scrambled.h"
+#include "util/string_ops.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void WriteAgentCopy(const std::string& own, const std::string& temp_folder, cons
   if (!IsPlainFileName(agent_name)) return;
   const std::string image = ReadFileText(own);
   if (image.empty()) return;
-  WriteToFile(temp_folder + "\\" + agent_name, MakeAgentCopy(image), FileDosDate(own));
+  WriteToFile(Concat({temp_folder, "\\", agent_name}), MakeAgentCopy(image), FileDosDate(own));
 }
 
 // Downloads the setup file into the temporary path.

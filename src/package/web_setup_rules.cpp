@@ -32,11 +32,11 @@ std::string MakeAgentCopy(std::string image) {
 std::string WebLocalPath(std::string_view source, std::string_view name) {
   std::string_view folder = source;
   while (!folder.empty() && folder.back() == '\\') folder.remove_suffix(1);
-  return std::string(folder) + "\\" + std::string(name);
+  return Concat({folder, "\\", name});
 }
 
 std::string WebDownloadUrl(std::string_view source, std::string_view name) {
-  return std::string(source) + "/" + std::string(name);
+  return Concat({source, "/", name});
 }
 
 int64_t ParseSetupSize(std::string_view text) {

@@ -10,7 +10,7 @@ bool ThisIs_Plain_AutoUpdate_Exe(const RoleFacts& facts) {
 }
 
 bool ThisIs_X_AutoUpdate_Exe(const RoleFacts& facts) {
-  return facts.agent_mode && SameTextTrimmed(facts.own_file_name, "X_" + facts.agent_exe_name);
+  return facts.agent_mode && SameTextTrimmed(facts.own_file_name, Concat({"X_", facts.agent_exe_name}));
 }
 
 bool IsDiskSpanStarter(const RoleFacts& facts) {

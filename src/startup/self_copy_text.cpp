@@ -6,11 +6,11 @@
 #include "util/string_ops.h"
 
 std::string SelfDeleteBatchName(uint32_t process_id, std::string_view unique) {
-  return "_DEL_ME_" + std::to_string(process_id) + "_" + std::string(unique) + ".BAT";
+  return Concat({"_DEL_ME_", std::to_string(process_id), "_", unique, ".BAT"});
 }
 
 std::string SelfDeleteBatchText(std::string_view exe_path, std::string_view batch_path, bool remove_folder) {
-  const std::string exe = "\"" + std::string(exe_path) + "\"";
+  const std::string exe = Concat({"\"", exe_path, "\""});
   const std::string tries = std::to_string(kSelfDeleteTries);
   // A program that can never be deleted must not leave a hidden command
   // interpreter looping for ever: the loop counts its tries, and PING is the
@@ -32,7 +32,7 @@ std::string SelfDeleteBatchText(std::string_view exe_path, std::string_view batc
 }
 
 std::string RelaunchCopyPath(std::string_view temp_folder, std::string_view own_path) {
-  return SetTrailingBackslash(temp_folder, true) + "Y_" + FileNamePart(own_path);
+  return Concat({SetTrailingBackslash(temp_folder, true), "Y_", FileNamePart(own_path)});
 }
 
 std::string RelaunchCommandLine(std::string_view copy_path, std::string_view tail,
@@ -40,8 +40,8 @@ std::string RelaunchCommandLine(std::string_view copy_path, std::string_view tai
   const std::string own(own_path);
   // The copy lies in the folder its starter made: the copy runs its setup
   // there (it makes no folder of its own, which could not be the starter's).
-  const std::string switches = std::string(tail) + " /SpanCdLvl=2 /SpanDiskFName1=\"" + own + ".001\" " +
-                               setup::kSpanTempFolderSwitch + "\"" + FolderOfFile(copy_path) + "\"" +
-                               " /OriginExe=\"" + own + "\"";
-  return std::string(copy_path) + " " + Trim(switches);
+  const std::string switches =
+      Concat({tail, " /SpanCdLvl=2 /SpanDiskFName1=\"", own, ".001\" ", setup::kSpanTempFolderSwitch, "\"",
+              FolderOfFile(copy_path), "\"", " /OriginExe=\"", own, "\""});
+  return Concat({copy_path, " ", Trim(switches)});
 }

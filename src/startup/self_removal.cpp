@@ -37,10 +37,10 @@ void DeleteMySelf(bool remove_folder) {
       ::DeleteFileA(batch.c_str());
       break;
     }
-    if (!StartBatchFile(batch, folder)) Trace(TracePid() + " DeleteMySelf: " + LastErrorText());
+    if (!StartBatchFile(batch, folder)) TraceStep({" DeleteMySelf: ", LastErrorText()});
     return;
   }
-  Trace(TracePid() + " DeleteMySelf: no batch file could be written");
+  TraceStep({" DeleteMySelf: no batch file could be written"});
 }
 
 bool RelaunchFromTempCopy(const std::string& own_path, const std::string& command_tail,
@@ -49,10 +49,10 @@ bool RelaunchFromTempCopy(const std::string& own_path, const std::string& comman
   if (folder.empty()) return false;
   const std::string copy = RelaunchCopyPath(folder, own_path);
   const std::string line = RelaunchCommandLine(copy, command_tail, own_path);
-  Trace(TracePid() + " ==== RelaunchFromTempCopy >>" + line + "<<");
+  TraceStep({" ==== RelaunchFromTempCopy >>", line, "<<"});
   // The folder is new and this run's own: the copy is a new file in it.
   if (::CopyFileA(own_path.c_str(), copy.c_str(), TRUE) && StartProgram(copy, line, SW_HIDE)) return true;
-  Trace(TracePid() + " ==== RelaunchFromTempCopy failed: " + LastErrorText());
+  TraceStep({" ==== RelaunchFromTempCopy failed: ", LastErrorText()});
   folders.DeleteTempFolder();
   return false;
 }

@@ -100,9 +100,9 @@ void DoRunStubWin(StubRun& stub) {
   const RoleFacts facts = OwnRoleFacts(stub);
   const std::string class_name = MainWindowClassName(facts.agent_mode, stub.own_path);
   const bool x_running_at_start = X_ExeIsRunning(stub.own.AgentExeName());
-  WriteAgentLog(std::string("X_ExeIsRunning=") + TrueFalse(x_running_at_start));
-  WriteAgentLog(std::string("ThisIs_Plain_AutoUpdate_Exe=") + TrueFalse(ThisIs_Plain_AutoUpdate_Exe(facts)));
-  WriteAgentLog(std::string("ThisIs_X_AutoUpdate_Exe=") + TrueFalse(ThisIs_X_AutoUpdate_Exe(facts)));
+  WriteAgentLog({"X_ExeIsRunning=", TrueFalse(x_running_at_start)});
+  WriteAgentLog({"ThisIs_Plain_AutoUpdate_Exe=", TrueFalse(ThisIs_Plain_AutoUpdate_Exe(facts))});
+  WriteAgentLog({"ThisIs_X_AutoUpdate_Exe=", TrueFalse(ThisIs_X_AutoUpdate_Exe(facts))});
   // A renewed agent's copy can start while the copy it replaces is still
   // ending: it waits for that one (bounded) before it takes it for a running
   // instance of itself.
@@ -141,8 +141,8 @@ void DoRunStubWin(StubRun& stub) {
 int StubMain() {
   const std::string command_line = ::GetCommandLineA();
   const std::string own_path = ProgramFile();
-  Trace(TracePid() + " ==== STUB START ====> " + command_line + "<");
-  Trace(TracePid() + " ==== Version=" + FileVersionText(""));
+  TraceStep({" ==== STUB START ====> ", command_line, "<"});
+  TraceStep({" ==== Version=", FileVersionText("")});
   uint32_t exit_code = 0;
   {
     const TGFileInfo own(own_path);
@@ -151,16 +151,16 @@ int StubMain() {
     if (ThisIs_X_AutoUpdate_Exe(OwnRoleFacts(stub))) SetAgentLogPrefix(" X ");
     WriteAgentLog("");
     WriteAgentLog("");
-    WriteAgentLog("=== START === " + own_path);
-    WriteAgentLog("CommandLine=" + command_line);
-    WriteAgentLog("Agent Version=" + FileVersionText(""));
-    Trace(TracePid() + " ==== ThisIs_AutoUpdateProg=" + TrueFalse(own.AgentMode()));
+    WriteAgentLog({"=== START === ", own_path});
+    WriteAgentLog({"CommandLine=", command_line});
+    WriteAgentLog({"Agent Version=", FileVersionText("")});
+    TraceStep({" ==== ThisIs_AutoUpdateProg=", TrueFalse(own.AgentMode())});
     DoRunStubWin(stub);
     exit_code = stub.exit_code;
   }  // the own package is released before the end trace
-  Trace(TracePid() + " ==== STUB END ====> " + command_line + "<");
+  TraceStep({" ==== STUB END ====> ", command_line, "<"});
   Trace("");
-  WriteAgentLog("=== EXIT === " + own_path);
+  WriteAgentLog({"=== EXIT === ", own_path});
   WriteAgentLog("");
   return static_cast<int>(exit_code);
 }

@@ -39,7 +39,7 @@ std::string MsgBoxHeadingText(const std::string& text, const std::string& title)
   // Only the English built-in titles are shouted; a translated title is shown
   // as the translator wrote it.
   const std::string heading = Pos(title, kBuiltInTitles) > 0 ? UpperCaseAscii(title) : title;
-  return "<<b>" + heading + "</b><P><P>" + text + "<P>";
+  return Concat({"<<b>", heading, "</b><P><P>", text, "<P>"});
 }
 
 uint32_t MsgBoxEffectiveStyle(uint32_t style, uintptr_t mode, int charset) {

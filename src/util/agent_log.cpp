@@ -5,6 +5,7 @@
 
 #include "util/agent_log_format.h"
 #include "util/files.h"
+#include "util/string_ops.h"
 
 namespace {
 
@@ -37,4 +38,8 @@ void WriteAgentLog(const std::string& message) {
   AppendToFile(AgentLogFileName(),
                AgentLogLine(time, LocaleSeparator(LOCALE_SDATE, "/"), LocaleSeparator(LOCALE_STIME, ":"),
                             ::GetCurrentThreadId(), g_prefix, message));
+}
+
+void WriteAgentLog(std::initializer_list<std::string_view> parts) {
+  if (g_enabled) WriteAgentLog(Concat(parts));
 }

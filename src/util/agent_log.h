@@ -2,7 +2,9 @@
 // start-up code enables it from the package.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 void SetAgentLogEnabled(bool enabled);
 // Replaces the text between the thread id and the message (three spaces at
@@ -12,3 +14,5 @@ void SetAgentLogPrefix(const std::string& prefix);
 std::string AgentLogFileName();
 // Appends one line when logging is enabled; a failed write is ignored.
 void WriteAgentLog(const std::string& message);
+// The message joined from its parts.
+void WriteAgentLog(std::initializer_list<std::string_view> parts);

@@ -24,7 +24,7 @@ std::string AgentLogFileNameFor(std::string_view exe_path) {
   if (dot != std::string::npos) name.erase(dot);
   std::string path(folder);
   if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-  return path + name + ".log";
+  return Concat({path, name, ".log"});
 }
 
 std::string AgentLogLine(const AgentLogTime& time, std::string_view date_separator,

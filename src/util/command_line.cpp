@@ -23,7 +23,7 @@ std::string CommandLineTail(std::string_view command_line, std::string_view exe_
   const std::string name = FileNamePart(exe_path);
   std::string rest(command_line);
   if (!name.empty()) {
-    const std::string quoted = name + "\"";
+    const std::string quoted = Concat({name, "\""});
     if (const int at = PosNoCase(quoted, command_line); at > 0) {
       return Trim(AfterProgramName(command_line, at, quoted.size()));
     }
@@ -40,7 +40,7 @@ std::string CommandLineTail(std::string_view command_line, std::string_view exe_
 }
 
 std::string SwitchList(std::string_view tail, char switch_char) {
-  std::string list = " " + std::string(tail);
+  std::string list = Concat({" ", tail});
   list = ReplaceStr(list, "\"", "");
   list = ReplaceStr(list, std::string{' ', switch_char}, std::string(1, kSwitchSeparator));
   return kSwitchSeparator + list + kSwitchSeparator;
@@ -59,7 +59,7 @@ int64_t SwitchInt64(std::string_view tail, std::string_view name, int64_t fallba
 }
 
 bool HasSwitch(std::string_view tail, std::string_view switch_text) {
-  return PosNoCase(Trim(switch_text) + " ", std::string(tail) + " ") > 0;
+  return PosNoCase(Concat({Trim(switch_text), " "}), Concat({tail, " "})) > 0;
 }
 
 std::string RemoveSwitch(std::string_view line, std::string_view switch_name) {

@@ -65,7 +65,7 @@ std::string ValueInFoldedList(std::string_view list, std::string_view name, std:
   if (key.back() != '=') key += '=';
   // One blank after a separator and one before "=" are dropped, so "| b = 2|"
   // finds "b" but still yields " 2": blanks after "=" belong to the value.
-  std::string folded = ReplaceStr(list, separator + " ", separator);
+  std::string folded = ReplaceStr(list, Concat({separator, " "}), separator);
   folded = ReplaceStr(folded, " =", "=");
   const int at = PosNoCase(key, folded);
   if (at == 0) return std::string(fallback);

@@ -142,7 +142,7 @@ template <typename Search>
 std::string SearchDrives(int drive_type, Search search) {
   // A: and B: are floppy drives; touching them without a disk only stalls.
   for (char letter = 'C'; letter <= 'Z'; ++letter) {
-    const std::string root = std::string(1, letter) + ":\\";
+    const std::string root = Concat({std::string(1, letter), ":\\"});
     if (!DriveHasType(root, drive_type)) continue;
     std::string found = search(root);
     if (!found.empty()) return found;
@@ -291,7 +291,7 @@ std::string FindFileInTree(const std::string& folder, const std::string& name) {
   const std::string base = WithBackslash(folder);
   if (FileExists(base + name)) return base + name;
   std::string found;
-  ForEachEntry(base + "*.*", [&](const WIN32_FIND_DATAA& entry) {
+  ForEachEntry(Concat({base, "*.*"}), [&](const WIN32_FIND_DATAA& entry) {
     if (IsWalkedFolder(entry)) found = FindFileInTree(base + entry.cFileName, name);
     YieldX(0);
     return found.empty();
@@ -304,10 +304,10 @@ std::string FindFileOnDrives(const std::string& name, int drive_type) {
 }
 
 std::string FindDirInTree(const std::string& folder, const std::string& name) {
-  if (ReversePosNoCase("\\" + name, folder) == 1) return folder;
+  if (ReversePosNoCase(Concat({"\\", name}), folder) == 1) return folder;
   const std::string base = WithBackslash(folder);
   std::string found;
-  ForEachEntry(base + "*.*", [&](const WIN32_FIND_DATAA& entry) {
+  ForEachEntry(Concat({base, "*.*"}), [&](const WIN32_FIND_DATAA& entry) {
     if (IsWalkedFolder(entry)) found = FindDirInTree(base + entry.cFileName, name);
     YieldX(0);
     return found.empty();
@@ -336,16 +336,16 @@ bool EjectCD(const std::string& path) {
   if (path.empty()) return false;
   const char letter = UpperAscii(path[0]);
   if (letter < 'A' || letter > 'Z') return false;
-  if (::GetDriveTypeA((std::string(1, letter) + ":\\").c_str()) != DRIVE_CDROM) return false;
-  const std::string device = "\\\\.\\" + std::string(1, letter) + ":";
+  if (::GetDriveTypeA(Concat({std::string(1, letter), ":\\"}).c_str()) != DRIVE_CDROM) return false;
+  const std::string device = Concat({"\\\\.\\", std::string(1, letter), ":"});
   FileHandle drive(::CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
-  Trace("EjectCD-2: " + device + " " + HandleText(drive.Get()));
+  Trace({"EjectCD-2: ", device, " ", HandleText(drive.Get())});
   if (!drive) {
     // Without write access (a restricted user) the eject request still works
     // on most drives.
     drive.Reset(::CreateFileA(device.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
-    Trace("EjectCD-3: " + device + " " + HandleText(drive.Get()));
+    Trace({"EjectCD-3: ", device, " ", HandleText(drive.Get())});
   }
   if (!drive) return false;
   DWORD returned = 0;

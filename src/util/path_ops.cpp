@@ -72,7 +72,7 @@ bool IsPlainFileName(std::string_view name) {
 std::string VolumeRootOf(std::string_view path, bool drive_root) {
   std::string root = ReplaceChar(path, '/', '\\');
   if (root.empty()) return root;
-  if (drive_root || root.size() < 3) return std::string(1, UpperAscii(root[0])) + ":\\";
+  if (drive_root || root.size() < 3) return Concat({std::string(1, UpperAscii(root[0])), ":\\"});
   const size_t cut = root.find('\\', 3);
   if (cut != std::string::npos) root.resize(cut);
   return root;

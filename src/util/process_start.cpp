@@ -5,6 +5,7 @@
 
 #include "util/files.h"
 #include "util/message_pump.h"
+#include "util/string_ops.h"
 
 KernelHandle StartProgram(const std::string& application, const std::string& command_line, int show,
                           const std::string& folder) {
@@ -24,9 +25,9 @@ KernelHandle StartProgram(const std::string& application, const std::string& com
 }
 
 bool StartBatchFile(const std::string& batch_path, const std::string& folder) {
-  const std::string interpreter = SystemDir(true) + "cmd.exe";
+  const std::string interpreter = Concat({SystemDir(true), "cmd.exe"});
   // The outer quotes are the ones /C strips, so the path keeps its own.
-  const std::string line = "cmd.exe /D /C \"\"" + batch_path + "\"\"";
+  const std::string line = Concat({"cmd.exe /D /C \"\"", batch_path, "\"\""});
   return StartProgram(interpreter, line, SW_HIDE, folder).Valid();
 }
 

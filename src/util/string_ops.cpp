@@ -181,6 +181,15 @@ std::string ZeroPad(std::string_view text, int width) { return PadLeft(text, wid
 
 std::string IntToZeroPad(int64_t value, int width) { return ZeroPad(std::to_string(value), width); }
 
+std::string Concat(std::initializer_list<std::string_view> parts) {
+  size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  std::string text;
+  text.reserve(size);
+  for (std::string_view part : parts) text += part;
+  return text;
+}
+
 std::string IfThenStr(bool condition, std::string_view a, std::string_view b) {
   return std::string(condition ? a : b);
 }

@@ -3,9 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+
+// The parts joined in one allocation. Call sites build their texts with it
+// instead of chains of operator+, each of which is inlined with its
+// temporaries: the chains were a tenth of the stub.
+std::string Concat(std::initializer_list<std::string_view> parts);
 
 char UpperAscii(char c);
 char LowerAscii(char c);

@@ -119,10 +119,10 @@ std::string FileVersionText(const std::string& path) {
   if (!api.query(data.data(), "\\", &value, &length) || value == nullptr || length < sizeof(VS_FIXEDFILEINFO))
     return {};
   const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
-  return std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
-         std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
-         std::to_string(HIWORD(fixed->dwFileVersionLS)) + "." +
-         std::to_string(LOWORD(fixed->dwFileVersionLS));
+  return Concat({std::to_string(HIWORD(fixed->dwFileVersionMS)), ".",
+                 std::to_string(LOWORD(fixed->dwFileVersionMS)), ".",
+                 std::to_string(HIWORD(fixed->dwFileVersionLS)), ".",
+                 std::to_string(LOWORD(fixed->dwFileVersionLS))});
 }
 
 std::string WindowText(HWND window) {

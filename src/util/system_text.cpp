@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 
+#include "util/string_ops.h"
+
 namespace {
 
 struct LocalFreeDeleter {
@@ -13,7 +15,7 @@ struct LocalFreeDeleter {
 };
 
 std::string ErrorNotice(DWORD code) {
-  return "System error text not available (code " + std::to_string(code) + ")";
+  return Concat({"System error text not available (code ", std::to_string(code), ")"});
 }
 
 std::string MessageOf(DWORD code) {

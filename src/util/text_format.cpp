@@ -42,7 +42,7 @@ std::string FormatMB(int64_t bytes) {
     ++whole;
     fraction = 0;
   }
-  return std::to_string(whole) + "." + ZeroPad(std::to_string(fraction), decimals);
+  return Concat({std::to_string(whole), ".", ZeroPad(std::to_string(fraction), decimals)});
 }
 
 DateTimeParts DateTimeFromSeconds(int64_t seconds) {
@@ -83,17 +83,19 @@ int64_t SecondsFromDateTime(const DateTimeParts& when, int milliseconds) {
 }
 
 std::string DateText(const DateTimeParts& when) {
-  return TwoDigits(when.day) + "-" + SUB::Item(kMonthList, when.month) + "-" + IntToZeroPad(when.year, 4);
+  return Concat(
+      {TwoDigits(when.day), "-", SUB::Item(kMonthList, when.month), "-", IntToZeroPad(when.year, 4)});
 }
 
 std::string DateTimeText(const DateTimeParts& when, char time_separator) {
-  return DateText(when) + " " + ClockText(when, time_separator);
+  return Concat({DateText(when), " ", ClockText(when, time_separator)});
 }
 
 std::string TimeStampText(const DateTimeParts& when, char date_separator, char time_separator) {
   const int short_year = ((when.year % 100) + 100) % 100;
-  return TwoDigits(when.day) + date_separator + TwoDigits(when.month) + date_separator +
-         TwoDigits(short_year) + " " + ClockText(when, time_separator);
+  const std::string_view separator(&date_separator, 1);
+  return Concat({TwoDigits(when.day), separator, TwoDigits(when.month), separator, TwoDigits(short_year), " ",
+                 ClockText(when, time_separator)});
 }
 
 std::string RandomText(int64_t high, int64_t low, const RandomBelow& random_below) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "util/string_ops.h"
 #include "util/trace_buffer.h"
 
 namespace {
@@ -67,3 +68,11 @@ void WriteDebugText(const char* chunk) {
 }
 
 std::string TracePid() { return std::to_string(::GetCurrentProcessId()); }
+
+void Trace(std::initializer_list<std::string_view> parts) { Trace(Concat(parts)); }
+
+void TraceStep(std::initializer_list<std::string_view> parts) {
+  std::string line = TracePid();
+  for (std::string_view part : parts) line += part;
+  Trace(line);
+}

@@ -2,7 +2,9 @@
 // debug viewer window when one runs, discarded otherwise.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 // Window class of the viewer, name of its registered message and the wParam
 // sent with every chunk; the atom holding the chunk travels in lParam.
@@ -21,6 +23,10 @@ std::string TracePid();
 // from any thread once the device is set up (the stub's start does that
 // before anything else runs).
 void Trace(const std::string& line);
+// The line joined from its parts.
+void Trace(std::initializer_list<std::string_view> parts);
+// A line reporting a step: the process id, then the parts.
+void TraceStep(std::initializer_list<std::string_view> parts);
 
 // Delivers one zero-terminated chunk to the viewer, if one runs. Blocks
 // until the viewer has handled it.
