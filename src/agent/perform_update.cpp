@@ -151,7 +151,7 @@ bool PerformAutoUpdate(Agent& agent) {
           dialogue.Tell(1, texts.FinishText(false, program_name));
       }
       Step(12);
-      Trace({std::string(TrueFalse(restart)), " ", TrueFalse(answer), " >", path, "<"});
+      Trace({TrueFalse(restart), " ", TrueFalse(answer), " >", path, "<"});
       // The program comes back as the user started it: its path alone, with
       // blanks in it as they are under "Program Files".
       if (restart && answer) StartProgram(path, Concat({"\"", path, "\""}), SW_SHOW);

@@ -32,7 +32,7 @@ HMODULE LoadSystemLibrary(const std::string& name) {
   char folder[kSystemFolderBuffer] = {};
   const UINT length = ::GetSystemDirectoryA(folder, kSystemFolderBuffer);
   if (length == 0 || length >= kSystemFolderBuffer) return nullptr;
-  const std::string path = Concat({std::string(folder, length), "\\", name});
+  const std::string path = Concat({std::string_view(folder, length), "\\", name});
   const NoOpenFileErrorBox quiet;
   // With a full path, this flag makes the library's own imports resolve from
   // its folder (the system folder) before the program's folder.
