@@ -25,6 +25,9 @@
 namespace {
 
 constexpr char kSpanDiskKey[] = "HKEY_CURRENT_USER\\Software\\Veldrana\\Dunvex\\SpanDisk";
+// A package whose engine entry is missing or names no plain file (the
+// builder never writes one): nothing can be installed from it.
+constexpr char kNoEngineText[] = "<P><P>This setup file has no setup engine that could be started.";
 
 // The global atom whose disappearance tells that the engine completed. Adding
 // and finding it by name is what the engine sees; this object only makes
@@ -160,16 +163,16 @@ Outcome ExtractAndRunEngine(RunContext& run, const TGFileInfo& package, const st
         package.LangString("s7", "Bad CRC!<P>This indicates that your setup file might be corrupted..."));
   // The first file that could not be written was shown as it happened; an
   // engine started beside a missing or partial file would install damage.
-  if (result.write_errors > 0) return Outcome::Failed("");
+  if (result.write_errors > 0) return Outcome::FailedAndShown("a file could not be written");
   if (result.cancelled) return Outcome::Declined();
   // A package without an engine entry (the builder always writes one).
-  if (result.engine_command.empty()) return Outcome::Failed("");
+  if (result.engine_command.empty()) return Outcome::Failed(Concat({package_path, kNoEngineText}));
   setup::EngineCommand engine = setup::SplitEngineCommand(result.engine_command, extra_arguments);
   // The engine's name comes from the package: it must name a file inside
   // the folder just extracted, never a program elsewhere.
   if (!IsPlainFileName(engine.file_name)) {
     TraceStep({" ==== refused engine name >>", engine.file_name, "<<"});
-    return Outcome::Failed("");
+    return Outcome::Failed(Concat({package_path, kNoEngineText}));
   }
   const std::string name = engine.file_name;
   engine.file_name = EngineFileName(name, package.Record().code_page);
@@ -186,7 +189,7 @@ Outcome ExtractAndRunEngine(RunContext& run, const TGFileInfo& package, const st
 }  // namespace
 
 void ShowFailure(const TGFileInfo& texts, const Outcome& outcome) {
-  if (!outcome.failed() || outcome.text().empty()) return;
+  if (!outcome.to_show() || outcome.text().empty()) return;
   MsgError(0, outcome.text(), texts.LangString("Error", "Error"),
            texts.LangString("BtnText", kDefaultButtonCaptions), texts.Charset());
 }
