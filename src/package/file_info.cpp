@@ -55,6 +55,10 @@ std::string TGFileInfo::WebToken(bool descramble) const {
 }
 std::string TGFileInfo::WebSetupSize() const { return SUB::Item(lists_.web_list, kWebSetupSize); }
 
+std::string TGFileInfo::Option(std::string_view key) const {
+  return SUB::Value(lists_.options_list, key, "");
+}
+
 std::string TGFileInfo::LangString(std::string_view key, std::string_view fallback) const {
   return language_.LangString(lists_.language_block, UserLanguageName(), key, fallback);
 }

@@ -24,6 +24,10 @@ class TGFileInfo {
   const std::string& LanguageBlock() const { return lists_.language_block; }
   const std::string& AgentList() const { return lists_.agent_list; }
   const std::string& WebList() const { return lists_.web_list; }
+  const std::string& OptionsList() const { return lists_.options_list; }
+  // The value of an item of the options list; empty when the package does
+  // not carry it (older packages carry none).
+  std::string Option(std::string_view key) const;
 
   // Bytes the installation needs on the volume of `folder`.
   double RequiredSpace(const std::string& folder) const;

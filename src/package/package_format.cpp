@@ -148,8 +148,10 @@ std::optional<HeaderLists> ReadHeaderLists(ByteSource& file, const Trailer& trai
   const uint64_t end = std::min(PackageEnd(file), file.Size());
   uint64_t position = trailer.header_offset;
   HeaderLists lists;
-  std::string* targets[] = {&lists.language_block, &lists.agent_list, &lists.web_list};
-  const int count = trailer.version >= 3 ? 3 : 2;
+  std::string* targets[] = {&lists.language_block, &lists.agent_list, &lists.web_list, &lists.options_list};
+  // Lists beyond the options list (a newer builder's) are not read here; the
+  // extraction walk passes over them as header blocks.
+  const int count = trailer.version >= 3 ? std::min<int>(trailer.version, kOptionsListVersion) : 2;
   for (int i = 0; i < count; ++i) {
     uint32_t length = 0;
     if (position > end || end - position < 4 || !ReadUint32At(file, position, length)) return std::nullopt;

@@ -88,10 +88,20 @@ Trailer ReadTrailer(ByteSource& file);
 // Space the installation needs on a volume with the given cluster size.
 uint32_t SpaceForClusterSize(const std::array<uint32_t, kSpaceTableEntries>& table, uint64_t cluster_size);
 
+// Header list 4, the options list: "Key=Value" items (a delimited list, its
+// first character the separator) for what newer builders add to a package: a
+// publisher's choice or a value the installed agent carries. A reader that
+// predates it walks over it as one more header block, and a reader ignores
+// keys it does not know, so a package may carry options its stub does not
+// read. A package with options also carries list 3 (empty without a web
+// setup). Agent copies keep every header list, options included.
+inline constexpr uint8_t kOptionsListVersion = 4;
+
 struct HeaderLists {
   std::string language_block;
   std::string agent_list;
   std::string web_list;
+  std::string options_list;
 };
 
 // The header lists at the trailer's header offset; nullopt when a length or

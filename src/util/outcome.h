@@ -20,9 +20,7 @@ class [[nodiscard]] Outcome {
   static Outcome Failed(std::string text) { return Outcome(Kind::kFailed, std::move(text), false); }
   // A failure the user has already been told of; `log` says what it was, for
   // traces and logs, and is never shown again.
-  static Outcome FailedAndShown(std::string log = {}) {
-    return Outcome(Kind::kFailed, std::move(log), true);
-  }
+  static Outcome FailedAndShown(std::string log = {}) { return Outcome(Kind::kFailed, std::move(log), true); }
 
   Kind kind() const { return kind_; }
   bool done() const { return kind_ == Kind::kDone; }

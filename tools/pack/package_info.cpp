@@ -94,6 +94,10 @@ void PrintLists(const TGFileInfo& info, std::ostream& out) {
         << "\n  AlwaysDownload=" << SUB::Item(list, 2) << "\n  WebToken=" << Masked(SUB::Item(list, 3))
         << "\n  WebSetupSize=" << SUB::Item(list, 4) << "\n";
   }
+  if (!info.OptionsList().empty()) {
+    out << "options:\n";
+    for (std::string_view item : SUB::Items(info.OptionsList())) out << "  " << item << "\n";
+  }
 }
 
 std::string Hex(uint32_t value) {

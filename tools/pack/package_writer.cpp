@@ -179,13 +179,24 @@ void Writer::MakeHeaderLists() {
   header_lists_ += language_block;
   AppendLE32(header_lists_, Narrow<uint32_t>(agent_list.size()));
   header_lists_ += agent_list;
-  if (project_.has_web_list) {
+  // The web list comes before the options list, so a package with options
+  // carries it, empty when there is no web setup.
+  if (project_.has_web_list || !project_.options.empty()) {
     version_ = 3;
     const std::string web_list =
-        MakeList({project_.web_url, project_.web_setup_file_name, project_.always_download,
-                  EncodeHeaderFieldRandom(project_.web_token, random), project_.web_setup_size});
+        project_.has_web_list
+            ? MakeList({project_.web_url, project_.web_setup_file_name, project_.always_download,
+                        EncodeHeaderFieldRandom(project_.web_token, random), project_.web_setup_size})
+            : std::string();
     AppendLE32(header_lists_, Narrow<uint32_t>(web_list.size()));
     header_lists_ += web_list;
+  }
+  if (!project_.options.empty()) {
+    version_ = package::kOptionsListVersion;
+    std::string options = "|";
+    for (const auto& [key, value] : project_.options) options += key + "=" + value + "|";
+    AppendLE32(header_lists_, Narrow<uint32_t>(options.size()));
+    header_lists_ += options;
   }
 }
 

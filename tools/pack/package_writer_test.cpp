@@ -23,8 +23,10 @@
 #include "choices.h"
 #include "extract_for_test.h"
 #include "image_fixture.h"
+#include "memory_extraction_host.h"
 #include "pack_test_folder.h"
 #include "package/checksum.h"
+#include "package/extraction.h"
 #include "package/file_info.h"
 #include "package_fixture.h"
 #include "package_info.h"
@@ -153,6 +155,54 @@ TEST_F(BuilderTest, ListsTokensAndWebStub) {
   EXPECT_EQ(pack::PrintPackageInfo(result.parts[0], out), 0) << out.str();
   EXPECT_EQ(out.str().find("secret"), std::string::npos) << "tokens must be masked";
   EXPECT_NE(out.str().find("ProductToken=******** (valid)"), std::string::npos);
+}
+
+// Options travel in header list 4: the stub's reader finds them, the
+// extraction walk passes over the list as it passes over the others (so a
+// stub that predates it extracts the same files), and the agent copy keeps
+// them.
+TEST_F(BuilderTest, OptionsTravelInListFourIntoTheAgentCopy) {
+  WriteFile("files/Engine.exe", fixture::Noise(700, 3));
+  WriteFile("files/a.txt", "hello");
+  pack::Project project;
+  project.create_agent = true;
+  project.has_agent_list = true;
+  project.agent_exe_name = "Agent.exe";
+  project.options = {{"Pauses", "none"}, {"Zeta", "1"}};
+  pack::BuildResult result;
+  std::string error;
+  ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+  TGFileInfo info(result.parts[0]);
+  EXPECT_EQ(info.Record().version, package::kOptionsListVersion);
+  EXPECT_TRUE(info.WebList().empty());
+  EXPECT_EQ(info.OptionsList(), "|Pauses=none|Zeta=1|");
+  EXPECT_EQ(info.Option("Pauses"), "none");
+  EXPECT_EQ(info.Option("Missing"), "");
+
+  const auto extracted = fixture::ExtractForTest(result.parts[0]);
+  EXPECT_TRUE(extracted.sound);
+  EXPECT_EQ(extracted.files.at("a.txt"), "hello");
+
+  fixture::MemoryExtractionHost host;
+  std::ifstream in(result.parts[0], std::ios::binary);
+  host.parts["D:\\setup.exe"].assign(std::istreambuf_iterator<char>(in), {});
+  package::ExtractRequest request;
+  request.part1_path = "D:\\setup.exe";
+  request.target_folder = "C:\\T";
+  request.agent_copy_name = "Agent.exe";
+  const package::ExtractResult walked = package::ExtractPackage(request, host);
+  EXPECT_TRUE(walked.verdict);
+  EXPECT_EQ(walked.engine_command, "Engine.exe*");
+  EXPECT_EQ(host.files.at("C:\\T\\a.txt"), "hello");
+  const std::string& copy = host.files.at("C:\\T\\Agent.exe");
+  MemoryByteSource source(std::span(reinterpret_cast<const uint8_t*>(copy.data()), copy.size()));
+  const TGFileInfo agent(source);
+  EXPECT_TRUE(agent.AgentMode());
+  EXPECT_EQ(agent.Option("Pauses"), "none");
+
+  std::ostringstream out;
+  EXPECT_EQ(pack::PrintPackageInfo(result.parts[0], out), 0) << out.str();
+  EXPECT_NE(out.str().find("options:\n  Pauses=none\n  Zeta=1\n"), std::string::npos) << out.str();
 }
 
 TEST_F(BuilderTest, InfoReportsDamage) {

@@ -86,6 +86,10 @@ struct Project {
   bool has_web_list = false;
   std::string web_url, web_setup_file_name, always_download = "0", web_token, web_setup_size;
 
+  // Items of the package's options list (header list 4), by key; the
+  // builder writes the list only when there is one.
+  std::map<std::string, std::string> options;
+
   std::vector<LanguageSection> languages;
   Branding branding;
   PublishSection publish;
