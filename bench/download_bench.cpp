@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "net/download_abort.h"
 #include "net/inet_http.h"
+#include "ui/download_abort.h"
 #include "ui/main_window.h"
 #include "ui/progress_bar.h"
 #include "util/system_text.h"

@@ -1,24 +1,18 @@
-// The agent's downloads on Windows.
+// The agent's downloads: where a file comes from, where it goes, its checks
+// and what the user is told.
 #include "agent/agent_download.h"
 
-#include "agent/agent.h"
+#include "agent/agent_context.h"
 #include "agent/agent_paths.h"
 #include "agent/inform_file.h"
-#include "net/download_abort.h"
+#include "net/download_rules.h"
 #include "net/error_page.h"
-#include "net/inet_http.h"
 #include "package/file_info.h"
-#include "package/publisher_check.h"
-#include "ui/main_window.h"
-#include "ui/message_box.h"
-#include "util/agent_log.h"
-#include "util/files.h"
-#include "util/message_pump.h"
+#include "package/publisher_rules.h"
+#include "ui/message_box_rules.h"
 #include "util/path_ops.h"
 #include "util/scrambled.h"
 #include "util/string_ops.h"
-#include "util/system_text.h"
-#include "util/trace.h"
 
 namespace {
 
@@ -26,6 +20,17 @@ namespace {
 constexpr char kWrongFileText[] = "Vkz Hyyjgw Yzzyl!";
 // An INFO file is a short settings file; anything larger is not one.
 constexpr uint64_t kMaxInfoBytes = 1 << 20;
+// An INFORM file is a short notice (its body is shown in a window).
+constexpr uint64_t kMaxInformTokenBytes = 1 << 20;
+// A copy from a folder is done at once; a confirmed download shows its
+// window for ten such steps all the same, so the user sees what happened.
+constexpr uint32_t kCopySteps = 10;
+constexpr uint32_t kCopyStepMs = 300;
+// Pauses around an HTTP transfer, part of the agent's pacing.
+constexpr uint32_t kAroundTransferMs = 500;
+// A download error whose text begins so is a status of the server that is no
+// failure of the check (an answer in the 300 range that was not followed).
+constexpr char kServerNoticePrefix[] = "3";
 
 const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }
 
@@ -41,116 +46,138 @@ std::string LabelText(const AgentSettings& settings, DownloadKind kind) {
   return {};
 }
 
-// The progress window's ten steps for a copy from a folder, so a confirmed
-// download shows its window for a moment however fast the copy was.
-void ShowCopySteps(MainWindow& window) {
-  window.MainProgressCallback(0, 10, 0, 1);
-  for (int step = 0; step < 10; ++step) {
-    window.MainProgressCallback(1, 0, 0, 0);
-    WaitPumping(0, 300);
+void ShowCopySteps(AgentHost& host) {
+  host.ProgressReset(kCopySteps);
+  for (uint32_t step = 0; step < kCopySteps; ++step) {
+    host.ProgressStep();
+    host.WaitPumping(kCopyStepMs);
   }
-  window.MainProgressCallback(0, 0, 0, 1);
+  host.ProgressReset(0);
+}
+
+// The user is told why a confirmed download did not arrive.
+std::string DownloadFailureText(const AgentSettings& settings, const std::string& path, bool aborted) {
+  if (aborted) return settings.GetAutoUpdateText("s3", "File Download Aborted!");
+  if (path[1] == ':' || StartsWith("\\\\", path, false))
+    return Concat({path, "<P><P>", settings.GetAutoUpdateText("s4", "File not Found!")});
+  return Concat({path, "<P><P>", settings.GetAutoUpdateText("s5", "Unable to Download File!")});
+}
+
+// A received update or INFORM file that may not run or be shown: it goes,
+// and the user is told.
+Outcome Refuse(AgentContext& context, AgentHost& host, const std::string& target,
+               const std::string& message) {
+  host.RemoveFile(target);
+  host.Log({"ERROR: ", message});
+  host.Box(BoxKind::kError, kBoxWithHeading, message, context.Look());
+  return Outcome::FailedAndShown(message);
+}
+
+// The checks of a received update or INFORM file.
+Outcome CheckReceivedFile(AgentContext& context, AgentHost& host, const std::string& target,
+                          const std::string& path, DownloadKind kind) {
+  if (!TokenMatches(context, host, target, kind)) {
+    const std::string head = host.ReadFile(target, kErrorPageScanBytes);
+    return Refuse(context, host, target, ErrorPageMessage("", head, path, kWrongFileText));
+  }
+  if (kind == DownloadKind::kUpdate) {
+    // A signed agent runs only update files its own publisher signed.
+    const Outcome checked =
+        host.CheckPublisher(target, context.own.LangString("WrongPublisher", kWrongPublisherText));
+    if (!checked.done()) return Refuse(context, host, target, checked.text());
+  }
+  return Outcome::Done();
 }
 
 }  // namespace
 
-bool TokenMatches(const Agent& agent, const std::string& file, DownloadKind kind) {
-  const std::string own = agent.Own().ProductToken(false);
-  if (kind == DownloadKind::kUpdate) return TokensMatch(TGFileInfo(file).ProductToken(false), own);
-  if (kind == DownloadKind::kInform) return TokensMatch(ParseInformFile(ReadFileText(file)).token_field, own);
+bool TokenMatches(const AgentContext& context, AgentHost& host, const std::string& file, DownloadKind kind) {
+  const std::string own = context.own.ProductToken(false);
+  if (kind == DownloadKind::kUpdate) {
+    const std::unique_ptr<ByteSource> source = host.OpenFile(file);
+    return source && TokensMatch(TGFileInfo(*source).ProductToken(false), own);
+  }
+  if (kind == DownloadKind::kInform)
+    return TokensMatch(ParseInformFile(host.ReadFile(file, kMaxInformTokenBytes)).token_field, own);
   return false;
 }
 
-AgentDownload DownloadFileAU(Agent& agent, const std::string& source_in, const std::string& name_in,
-                             DownloadKind kind) {
-  const AgentSettings& settings = agent.Settings();
-  MainWindow* window = agent.Window();
+AgentDownload DownloadFileAU(AgentContext& context, AgentHost& host, const std::string& source_in,
+                             const std::string& name_in, DownloadKind kind) {
+  const AgentSettings& settings = context.settings;
   AgentDownload result;
+  std::string error;
+  bool aborted = false;
   std::string data;
   const std::string name = FileNamePart(name_in);
-  const std::string source = agent.TestMode() ? agent.TestUrl() : source_in;
+  const std::string source = context.Source(source_in);
   std::string path = Concat({source, "\\", name});
-  TraceStep({" DownloadFileAU: ", path});
-  WriteAgentLog({"TestMode=", TrueFalse(agent.TestMode())});
-  WriteAgentLog({"Download START: ", path});
+  host.TraceStep({" DownloadFileAU: ", path});
+  host.Log({"TestMode=", TrueFalse(context.test_mode)});
+  host.Log({"Download START: ", path});
   // The name comes from the package or from the server: only a plain file
   // name may become a file in the program folder.
   if (!IsPlainFileName(name)) {
-    WriteAgentLog({"ERROR: not a plain file name: ", name_in});
+    host.Log({"ERROR: not a plain file name: ", name_in});
+    result.outcome = Outcome::Failed(Concat({"not a plain file name: ", name_in}));
     return result;
   }
   const bool confirm = settings.RequestConfirmationBeforeDownload();
-  const bool show_window = kind == DownloadKind::kUpdate && confirm && !agent.Interactive();
-  if (window) {
-    if (show_window) window->Show(true);
-    window->SetProgressLabel(LabelText(settings, kind), settings.FontName(), settings.CharSet(),
-                             settings.FontSize());
-  }
-  const std::string program_folder = settings.Files().program_folder;
-  if (FileExists(path)) {
+  const bool show_window = kind == DownloadKind::kUpdate && confirm && !context.Interactive();
+  const BoxLook look = context.Look();
+  if (show_window) host.ShowWindow(true);
+  host.SetProgressLabel(LabelText(settings, kind), look);
+  const std::string& program_folder = settings.Files().program_folder;
+  if (host.FileExists(path)) {
     if (kind == DownloadKind::kInfo) {
-      data = ReadFileText(path, kMaxInfoBytes);
-    } else if (FileSizeByName(path) > 0) {
+      data = host.ReadFile(path, kMaxInfoBytes);
+    } else if (host.FileSize(path) > 0) {
       result.target = ProgramFolderFile(program_folder, name);
-      if (!::CopyFileA(path.c_str(), result.target.c_str(), FALSE))
-        result.error = Concat({path, ": ", LastErrorText()});
+      const Outcome copied = host.CopyFileOver(path, result.target);
       // A copy that failed leaves nothing that could be taken for the file.
-      if (!result.error.empty()) ::DeleteFileA(result.target.c_str());
+      if (!copied.done()) {
+        error = Concat({path, ": ", copied.text()});
+        host.RemoveFile(result.target);
+      }
     }
-    if (show_window && window) ShowCopySteps(*window);
-  } else if (!agent.TestMode() && InternetConnectedQuiet()) {
-    WaitPumping(0, 500);
+    if (show_window) ShowCopySteps(host);
+  } else if (!context.test_mode && host.InternetConnectedQuiet()) {
+    host.WaitPumping(kAroundTransferMs);
     path = Concat({source, "/", name});
-    SetDownloadAbort(false);
+    host.ClearDownloadAbort();
     if (kind != DownloadKind::kInfo) result.target = ProgramFolderFile(program_folder, name);
-    HWND owner = agent.Interactive() && window ? window->Handle() : nullptr;
-    TProgBar* progress = window ? &window->Progress() : nullptr;
-    result.error = HTTP_DownloadFile_Incremental(owner, path, result.target, data, progress).text();
-    WaitPumping(0, 500);
+    const Outcome fetched = host.Download(path, result.target, data, context.Interactive());
+    aborted = fetched.declined();
+    if (aborted)
+      error = kAbortedText;
+    else if (fetched.failed())
+      error = fetched.text();
+    host.WaitPumping(kAroundTransferMs);
   }
-  if (show_window && window) window->Show(false);
-  WriteAgentLog({"Download END:   ", path});
+  if (show_window) host.ShowWindow(false);
+  host.Log({"Download END:   ", path});
 
   if (kind == DownloadKind::kInfo) {
-    if (result.error.empty() && !data.empty() && IsHtmlErrorPage(data))
-      result.error = ErrorPageMessage("", data, path, "");
-    result.ok = result.error.empty() && !data.empty();
+    if (error.empty() && !data.empty() && IsHtmlErrorPage(data)) error = ErrorPageMessage("", data, path, "");
+    const bool ok = error.empty() && !data.empty();
     // What failed to arrive is never taken as settings: the local copy then
     // holds nothing, and every key reads its default until the next check.
-    WriteToFile(settings.Files().info, result.ok ? data : std::string());
-    if (StartsWith("3", result.error, false)) result.error.clear();
+    host.WriteFile(settings.Files().info, ok ? data : std::string());
+    if (StartsWith(kServerNoticePrefix, error, false)) error.clear();
+    result.outcome = ok ? Outcome::Done() : aborted ? Outcome::Declined() : Outcome::Failed(error);
     return result;
   }
 
-  if (result.error.empty()) {
-    result.ok = true;
-    if (!TokenMatches(agent, result.target, kind)) {
-      result.ok = false;
-      const std::string message = ErrorPageMessage(result.target, "", path, kWrongFileText);
-      ::DeleteFileA(result.target.c_str());
-      WriteAgentLog({"ERROR: ", message});
-      MsgError(0, message, settings.ErrorTitle(), settings.BtnText(), settings.CharSet());
-    } else if (kind == DownloadKind::kUpdate) {
-      // A signed agent runs only update files its own publisher signed.
-      const Outcome checked = CheckPublisher(agent.OwnPath(), result.target,
-                                             agent.Own().LangString("WrongPublisher", kWrongPublisherText));
-      if (!checked.done()) {
-        result.ok = false;
-        ::DeleteFileA(result.target.c_str());
-        WriteAgentLog({"ERROR: ", checked.text()});
-        MsgError(0, checked.text(), settings.ErrorTitle(), settings.BtnText(), settings.CharSet());
-      }
-    }
-  } else if (path.size() > 2 && confirm) {
-    std::string message;
-    if (DownloadAbortRequested())
-      message = settings.GetAutoUpdateText("s3", "File Download Aborted!");
-    else if (path[1] == ':' || StartsWith("\\\\", path, false))
-      message = Concat({path, "<P><P>", settings.GetAutoUpdateText("s4", "File not Found!")});
-    else
-      message = Concat({path, "<P><P>", settings.GetAutoUpdateText("s5", "Unable to Download File!")});
-    WriteAgentLog({"ATTENTION: ", message});
-    MsgAttention(0, message, settings.AttentionTitle(), settings.BtnText(), settings.CharSet());
+  if (error.empty()) {
+    result.outcome = CheckReceivedFile(context, host, result.target, path, kind);
+    return result;
+  }
+  result.outcome = aborted ? Outcome::Declined() : Outcome::Failed(error);
+  if (path.size() > 2 && confirm) {
+    const std::string message = DownloadFailureText(settings, path, aborted);
+    host.Log({"ATTENTION: ", message});
+    host.Box(BoxKind::kAttention, kBoxWithHeading, message, look);
+    if (!aborted) result.outcome = Outcome::FailedAndShown(error);
   }
   return result;
 }

@@ -1,11 +1,10 @@
-// The agent's settings files through the INI functions.
+// The agent's settings files, read and written through the settings store.
 #include "agent/agent_settings.h"
 
 #include "agent/agent_paths.h"
 #include "package/file_info.h"
-#include "ui/message_box.h"
+#include "ui/message_box_rules.h"
 #include "util/path_ops.h"
-#include "util/settings.h"
 #include "util/string_ops.h"
 
 namespace {
@@ -27,17 +26,17 @@ AgentFiles AgentFilesOf(const TGFileInfo& own, const std::string& own_path) {
   return files;
 }
 
-AgentSettings::AgentSettings(AgentFiles files, const Overrides& overrides)
-    : files_(std::move(files)), overrides_(overrides) {}
+AgentSettings::AgentSettings(AgentFiles files, const Overrides& overrides, const SettingsStore& store)
+    : files_(std::move(files)), overrides_(overrides), store_(store) {}
 
 std::string AgentSettings::Original(const char* section, const char* key, const char* fallback) const {
-  return ReadIniString(files_.original, section, key, fallback);
+  return store_.ReadIni(files_.original, section, key, fallback);
 }
 
 std::string AgentSettings::Info(const char* section, const char* key, const char* fallback) const {
   // No INFO name in the package: nothing to read.
   if (files_.info.empty()) return fallback;
-  return ReadIniString(files_.info, section, key, fallback);
+  return store_.ReadIni(files_.info, section, key, fallback);
 }
 
 bool AgentSettings::InfoYes(const char* key, Override which) const {
@@ -46,12 +45,12 @@ bool AgentSettings::InfoYes(const char* key, Override which) const {
 }
 
 void AgentSettings::WriteOriginal(const char* key, int64_t value) const {
-  WriteIniString(files_.original, kOriginalSetup, key, std::to_string(value));
+  store_.WriteIni(files_.original, kOriginalSetup, key, std::to_string(value));
 }
 
 void AgentSettings::WriteClock(const char* key, const char* readable_key, int64_t seconds) const {
   WriteOriginal(key, seconds);
-  WriteIniString(files_.original, kOriginalSetup, readable_key, ReadableTime(seconds));
+  store_.WriteIni(files_.original, kOriginalSetup, readable_key, ReadableTime(seconds));
 }
 
 int64_t AgentSettings::ProbeSecondsInterval() const {
@@ -103,7 +102,7 @@ std::string AgentSettings::FontName() const { return Original(kMsgBox, "FontName
 int32_t AgentSettings::FontSize() const { return CutTo32(AsNumber(Original(kMsgBox, "FontSize", "8"), 8)); }
 
 std::string AgentSettings::GetAutoUpdateText(const std::string& key, const std::string& fallback) const {
-  return ReadIniString(files_.original, "AutoUpdate", key, fallback);
+  return store_.ReadIni(files_.original, "AutoUpdate", key, fallback);
 }
 
 std::string AgentSettings::DownloadURL_UPDATE() const { return Info(kNewSetup, "DownloadURL_UPDATE", ""); }

@@ -14,6 +14,20 @@
 
 class TGFileInfo;
 
+// Where the settings files are read and written: the system's INI functions
+// in the program, texts kept in memory in host tests. Reads follow the INI
+// rules: a missing file, section or key and an empty value give the
+// fallback.
+class SettingsStore {
+ public:
+  virtual ~SettingsStore() = default;
+  virtual std::string ReadIni(const std::string& file, const std::string& section, const std::string& key,
+                              const std::string& fallback) const = 0;
+  // A failed write is ignored, as it was for the agent's own records.
+  virtual void WriteIni(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value) const = 0;
+};
+
 struct AgentFiles {
   std::string program_folder;  // with its trailing backslash
   std::string original;        // the ".original" file
@@ -24,7 +38,7 @@ AgentFiles AgentFilesOf(const TGFileInfo& own, const std::string& own_path);
 
 class AgentSettings {
  public:
-  AgentSettings(AgentFiles files, const Overrides& overrides);
+  AgentSettings(AgentFiles files, const Overrides& overrides, const SettingsStore& store);
   const AgentFiles& Files() const { return files_; }
   const Overrides& RunOverrides() const { return overrides_; }
 
@@ -108,4 +122,5 @@ class AgentSettings {
 
   AgentFiles files_;
   const Overrides& overrides_;
+  const SettingsStore& store_;
 };

@@ -24,13 +24,18 @@ int64_t SaturatedSum(int64_t a, int64_t b) {
 }  // namespace
 
 int ShotTimeStatus(const ShotTimeInputs& in) {
-  if (!in.probing_enabled && !in.forced) return 0;
+  if (!in.probing_enabled && !in.forced) return kNoShot;
   const int64_t base = in.test_mode ? kTestModeInterval : in.interval;
-  int status = in.now >= SaturatedSum(in.last, base) ? 1 : 0;
-  if (in.interval == 0 && status == 1) status = 2;
-  if (in.interval == -1) status = 0;
-  if (in.forced) status = 1;
+  int status = in.now >= SaturatedSum(in.last, base) ? kShotDue : kNoShot;
+  // Interval 0: one check per run; -1: none on the timer.
+  if (in.interval == 0 && status == kShotDue) status = kShotOnly;
+  if (in.interval == -1) status = kNoShot;
+  if (in.forced) status = kShotDue;
   return status;
+}
+
+bool TestModeOn(std::string_view mode, std::string_view date, std::string_view today) {
+  return mode == "1" && date == today;
 }
 
 bool ReAskDue(int64_t now, int64_t last, int64_t interval) {

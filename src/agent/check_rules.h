@@ -11,6 +11,7 @@
 #include <string_view>
 
 // ShotTimeStatus: 0 no check, 1 check, 2 check and it is the run's only one.
+enum ShotStatus { kNoShot = 0, kShotDue = 1, kShotOnly = 2 };
 struct ShotTimeInputs {
   bool probing_enabled = true;
   bool forced = false;     // a check was requested (settings command 31)
@@ -20,6 +21,10 @@ struct ShotTimeInputs {
   int64_t now = 0;         // NowSeconds
 };
 int ShotTimeStatus(const ShotTimeInputs& in);
+
+// Test mode counts on its day only: the registry's "TestMode" is "1" and its
+// "TestModeDate" is today's date as DateText writes it.
+bool TestModeOn(std::string_view mode, std::string_view date, std::string_view today);
 
 // ReAskDue: the re-ask interval is positive and has passed since the last
 // offer.

@@ -1,7 +1,7 @@
 // Forwarding the plain agent's switches to its running copy.
 #include "agent/control_messages.h"
 
-#include "agent/agent.h"
+#include "agent/agent_protocol.h"
 #include "agent/check_rules.h"
 #include "agent/process_analyser.h"
 #include "agent/x_copy_text.h"

@@ -5,13 +5,16 @@
 
 #include <cstdint>
 
-class Agent;
+#include "util/outcome.h"
+
+class AgentContext;
+class AgentHost;
 
 // A notice is a short text; a larger INFORM file is not shown (the notice
 // control would hold the agent's thread for minutes, and may fail).
 inline constexpr uint64_t kMaxInformBytes = 1 << 20;
 
-// True when the notice was shown or the download page opened; the installed
+// Done when the notice was shown or the download page opened; the installed
 // version then counts as the new one, so the same version is not announced
 // again.
-bool PerformAutoInform(Agent& agent);
+Outcome PerformAutoInform(AgentContext& context, AgentHost& host);

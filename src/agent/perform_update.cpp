@@ -1,180 +1,163 @@
-// The update on Windows: prompts, the download, the shut-down of the running
-// program, the setup run, the finish notice and the restarts.
+// The update: prompts, the download, the shut-down of the running program,
+// the setup run, the finish notice and the restarts.
 #include "agent/perform_update.h"
 
-#include "agent/agent.h"
+#include "agent/agent_context.h"
 #include "agent/agent_download.h"
 #include "agent/agent_paths.h"
-#include "agent/process_analyser.h"
 #include "agent/update_texts.h"
 #include "env/placeholder_expansion.h"
-#include "env/system_values_win32.h"
 #include "package/file_info.h"
-#include "package/run_context.h"
-#include "package/setup_run.h"
-#include "package/temp_folder.h"
-#include "ui/main_window.h"
-#include "ui/message_box.h"
-#include "util/agent_log.h"
-#include "util/message_pump.h"
+#include "ui/message_box_rules.h"
 #include "util/path_ops.h"
-#include "util/process_start.h"
 #include "util/string_ops.h"
-#include "util/trace.h"
 
 namespace {
 
+// The agent's pacing: a moment after the download prompt, and after the
+// install prompt, before the next step shows itself.
+constexpr uint32_t kAfterDownloadPromptMs = 500;
+constexpr uint32_t kAfterInstallPromptMs = 100;
+// The renewed plain agent waits this long for this one to end before it
+// starts its own copy; this one gives it a second to start.
+constexpr char kRestartSwitches[] = " /_ZZ=99 /WAIT=10 /TRANSIENT=";
+constexpr uint32_t kAfterRestartMs = 1000;
+
 const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }
 
-void Step(int number) { TraceStep({" ==== PerformAutoUpdate-", std::to_string(number), " ===="}); }
+void Step(AgentHost& host, int number) {
+  host.TraceStep({" ==== PerformAutoUpdate-", std::to_string(number), " ===="});
+}
 
-// The texts of this update, with the agent's look for its boxes.
-class UpdateDialogue {
- public:
-  explicit UpdateDialogue(const AgentSettings& settings) : settings_(settings), texts_(ReadTexts(settings)) {}
-
-  const UpdateTexts& Texts() const { return texts_; }
-  bool Confirm(MsgBoxMode mode, const std::string& text) const {
-    return MsgConfirm(mode, text, settings_.ConfirmTitle(), settings_.BtnText(), settings_.CharSet());
-  }
-  void Tell(MsgBoxMode mode, const std::string& text) const {
-    MsgAttention(mode, text, settings_.AttentionTitle(), settings_.BtnText(), settings_.CharSet());
-  }
-
- private:
-  static UpdateTexts ReadTexts(const AgentSettings& settings) {
-    UpdateTexts texts;
-    for (int key : {11, 12, 13, 14, 15, 16, 17, 18, 19, 20})
-      texts.Set(key, settings.GetAutoUpdateText(Concat({"s", std::to_string(key)}), ""));
-    return texts;
-  }
-
-  const AgentSettings& settings_;
-  UpdateTexts texts_;
-};
+UpdateTexts ReadTexts(const AgentSettings& settings) {
+  UpdateTexts texts;
+  for (int key = kFirstUpdateText; key <= kLastUpdateText; ++key)
+    texts.Set(key, settings.GetAutoUpdateText(Concat({"s", std::to_string(key)}), ""));
+  return texts;
+}
 
 // The program that must not run during the update, its placeholders
 // expanded with the installation's folders.
-std::string RunningProgramPath(const AgentSettings& settings) {
-  SystemValuesWin32 system;
-  PlaceholderExpansion expansion(system);
+std::string RunningProgramPath(const AgentSettings& settings, AgentHost& host) {
+  PlaceholderExpansion expansion(host.System());
   expansion.SetBaseFolders(settings.TargetDir(), settings.SharedDir(), settings.AuxiliaryDir());
   return expansion.ExpandPlaceholders(settings.RunningProcess());
 }
 
-// Stops the running program the way the INFO file says; 0 it was not
-// running, 1 it still runs, 2 it ran and has ended.
-int ShutDownProcess(const std::string& path, const std::string& method, const UpdateDialogue& dialogue) {
-  int was_running = IsProcessRunning(path) ? 1 : 0;
-  WriteAgentLog({"Shut Down Process() - START  (", path, ")  Method: ", method});
-  if (method == kShutDownByMessageBox) {
-    const std::string request = dialogue.Texts().CloseRequest(FileNamePart(path));
-    Trace({"s1=", request, "<"});
-    while (IsProcessRunning(path)) dialogue.Tell(0, request);
-  }
-  Step(8);
-  if (method == kShutDownByClose) CloseProcessWindow(path);
-  if (method == kShutDownByQuit) QuitProcessWindow(path);
-  if (method == kShutDownByTerminate) TerminateProcessByPath(path);
-  if (method != kShutDownNone) WaitForProcessEnd(path, 0);
-  Step(9);
-  WriteAgentLog("Shut Down Process() - END");
-  if (was_running == 1 && !IsProcessRunning(path)) was_running = 2;
-  return was_running;
+// Asks (or, forced, tells) before a step; true to go on.
+bool Ask(AgentHost& host, const BoxLook& look, bool forced, const std::string& text) {
+  if (!forced) return host.Box(BoxKind::kConfirm, kBoxWithHeading, text, look);
+  host.Box(BoxKind::kAttention, kBoxNoClose, text, look);
+  return true;
 }
 
 }  // namespace
 
-bool PerformAutoUpdate(Agent& agent) {
-  const AgentSettings& settings = agent.Settings();
-  WriteAgentLog("PerformAutoUpdate() - START");
-  bool result = false;
-  Step(4);
+StopResult ShutDownProcess(AgentContext& context, AgentHost& host, const std::string& path,
+                           const std::string& method) {
+  const bool was_running = host.IsProcessRunning(path);
+  host.Log({"Shut Down Process() - START  (", path, ")  Method: ", method});
+  if (method == kShutDownByMessageBox) {
+    const std::string request = ReadTexts(context.settings).CloseRequest(FileNamePart(path));
+    host.Trace({"s1=", request, "<"});
+    const BoxLook look = context.Look();
+    while (host.IsProcessRunning(path)) host.Box(BoxKind::kAttention, kBoxWithHeading, request, look);
+  }
+  Step(host, 8);
+  if (method == kShutDownByClose) host.CloseProcessWindow(path);
+  if (method == kShutDownByQuit) host.QuitProcessWindow(path);
+  if (method == kShutDownByTerminate) host.TerminateProcessByPath(path);
+  if (method != kShutDownNone) host.WaitForProcessEnd(path);
+  Step(host, 9);
+  host.Log({"Shut Down Process() - END"});
+  if (!was_running) return StopResult::kNotRunning;
+  return host.IsProcessRunning(path) ? StopResult::kStillRuns : StopResult::kEnded;
+}
+
+Outcome PerformAutoUpdate(AgentContext& context, AgentHost& host) {
+  const AgentSettings& settings = context.settings;
+  host.Log({"PerformAutoUpdate() - START"});
+  Outcome result = Outcome::Failed("the INFO file names no update");
+  Step(host, 4);
   const std::string source = settings.DownloadURL_UPDATE();
   const std::string update_name = settings.NameOfUpdateFile();
   if (!source.empty() && !update_name.empty()) {
-    Step(5);
-    const UpdateDialogue dialogue(settings);
-    const UpdateTexts& texts = dialogue.Texts();
+    Step(host, 5);
+    const UpdateTexts texts = ReadTexts(settings);
+    const BoxLook look = context.Look();
     const std::string program_name = settings.InfoProgramName();
     const bool install_confirm = settings.RequestConfirmationBeforeInstall();
-    const bool download_forced = settings.RequestConfirmationBeforeDownloadForce();
     bool go = true;
-    if (settings.RequestConfirmationBeforeDownload() && !agent.Interactive()) {
-      const std::string text = texts.DownloadText(download_forced, install_confirm, program_name);
-      if (download_forced)
-        dialogue.Tell(2, text);
-      else
-        go = dialogue.Confirm(0, text);
+    if (settings.RequestConfirmationBeforeDownload() && !context.Interactive()) {
+      const bool forced = settings.RequestConfirmationBeforeDownloadForce();
+      go = Ask(host, look, forced, texts.DownloadText(forced, install_confirm, program_name));
     }
-    WaitPumping(0, 500);
+    host.WaitPumping(kAfterDownloadPromptMs);
+    result = go ? Outcome::Done() : Outcome::Declined();
     if (go) {
-      Step(6);
-      agent.SetStatus(AgentStatus::kFile);
-      agent.Notify(kEventFileDownload, 1);
-      go = DownloadFileAU(agent, source, update_name, DownloadKind::kUpdate).ok;
-      agent.Notify(kEventFileDownload, 2);
-      if (go && install_confirm && !agent.Interactive()) {
+      Step(host, 6);
+      context.status = AgentStatus::kFile;
+      Notify(context, host, kEventFileDownload, kEventStart);
+      result = DownloadFileAU(context, host, source, update_name, DownloadKind::kUpdate).outcome;
+      Notify(context, host, kEventFileDownload, kEventEnd);
+      if (result.done() && install_confirm && !context.Interactive()) {
         const bool forced = settings.RequestConfirmationBeforeInstallForce();
-        const std::string text = texts.InstallText(forced, program_name);
-        if (forced)
-          dialogue.Tell(2, text);
-        else
-          go = dialogue.Confirm(0, text);
+        if (!Ask(host, look, forced, texts.InstallText(forced, program_name))) result = Outcome::Declined();
       }
-      WaitPumping(0, 100);
+      host.WaitPumping(kAfterInstallPromptMs);
     }
-    if (go) {
-      Step(7);
-      const std::string path = RunningProgramPath(settings);
-      const int was_running = ShutDownProcess(path, settings.ShutDownMethod(), dialogue);
-      const bool restart = settings.RestartProcess() && was_running == 2;
-      const std::string update_file = ProgramFolderFile(settings.Files().program_folder, update_name);
-      const std::string extra = Concat({"/OriginalInfoFile=\"", settings.Files().info, "\""});
-      RunContext& run = agent.Run();
-      agent.SetStatus(AgentStatus::kSetup);
-      agent.Notify(kEventSetupRun, 1);
-      Step(10);
-      result = RunSetup(run, run.folders.TempFolder(), update_file, agent.Own().AgentExeName(), extra,
-                        !settings.BackgroundUpdate());
-      run.folders.DeleteTempFolder();
-      Step(11);
-      agent.Notify(kEventSetupRun, 2);
-      if (result) settings.SetVersionOriginal(settings.VersionNew());
+    if (result.done()) {
+      Step(host, 7);
+      const std::string path = RunningProgramPath(settings, host);
+      const StopResult stopped = ShutDownProcess(context, host, path, settings.ShutDownMethod());
+      const bool restart = settings.RestartProcess() && stopped == StopResult::kEnded;
+      UpdateSetupRequest request;
+      request.update_file = ProgramFolderFile(settings.Files().program_folder, update_name);
+      request.agent_copy_name = context.own.AgentExeName();
+      request.extra_arguments = Concat({"/OriginalInfoFile=\"", settings.Files().info, "\""});
+      request.foreground = !settings.BackgroundUpdate();
+      context.status = AgentStatus::kSetup;
+      Notify(context, host, kEventSetupRun, kEventStart);
+      Step(host, 10);
+      const bool completed = host.RunUpdateSetup(request);
+      Step(host, 11);
+      Notify(context, host, kEventSetupRun, kEventEnd);
+      if (completed) settings.SetVersionOriginal(settings.VersionNew());
       // Successful or not, the update file has done its work.
-      ::DeleteFileA(update_file.c_str());
+      host.RemoveFile(request.update_file);
+      result = completed ? Outcome::Done() : Outcome::Failed("the new setup did not complete");
       bool answer = true;
-      if (result && (settings.InformFinish() || agent.Interactive())) {
+      if (completed && (settings.InformFinish() || context.Interactive())) {
         if (restart)
-          answer = dialogue.Confirm(1, texts.FinishText(true, program_name));
+          answer = host.Box(BoxKind::kConfirm, kBoxPlain, texts.FinishText(true, program_name), look);
         else
-          dialogue.Tell(1, texts.FinishText(false, program_name));
+          host.Box(BoxKind::kAttention, kBoxPlain, texts.FinishText(false, program_name), look);
       }
-      Step(12);
-      Trace({TrueFalse(restart), " ", TrueFalse(answer), " >", path, "<"});
+      Step(host, 12);
+      host.Trace({TrueFalse(restart), " ", TrueFalse(answer), " >", path, "<"});
       // The program comes back as the user started it: its path alone, with
       // blanks in it as they are under "Program Files".
-      if (restart && answer) StartProgram(path, Concat({"\"", path, "\""}), SW_SHOW);
+      if (restart && answer) host.StartProgram(path, Concat({"\"", path, "\""}), true);
     }
   }
-  Step(13);
-  WriteAgentLog({"PerformAutoUpdate() - END    Result=", TrueFalse(result)});
+  Step(host, 13);
+  host.Log({"PerformAutoUpdate() - END    Result=", TrueFalse(result.done())});
   return result;
 }
 
-void ReStartAutoUpdateExe(Agent& agent) {
-  WriteAgentLog(".. ReStartAutoUpdateExe() - Start");
+void ReStartAutoUpdateExe(AgentContext& context, AgentHost& host) {
+  host.Log({".. ReStartAutoUpdateExe() - Start"});
   // An agent started for a limited run (a check asked for with "/TEST=")
   // ends as it was told to, without a successor.
-  if (agent.QuitCountdown() <= 0) {
-    const std::string plain = agent.Settings().Files().program_folder + agent.Own().AgentExeName();
-    const std::string command = Concat(
-        {"\"", plain, "\" /_ZZ=99 /WAIT=10 /TRANSIENT=", agent.RunOverrides().EncodeTransientSettings()});
-    WriteAgentLog({".. WinExec - ", command});
-    StartProgram(plain, command, SW_HIDE);
-    WaitPumping(0, 1000);
-    WriteAgentLog(".. PostMessage(WM_DESTROY)");
-    if (MainWindow* window = agent.Window()) ::PostMessageA(window->Handle(), WM_DESTROY, 0, 0);
+  if (context.quit_countdown <= 0) {
+    const std::string plain = context.settings.Files().program_folder + context.own.AgentExeName();
+    const std::string command =
+        Concat({"\"", plain, "\"", kRestartSwitches, context.overrides.EncodeTransientSettings()});
+    host.Log({".. WinExec - ", command});
+    host.StartProgram(plain, command, false);
+    host.WaitPumping(kAfterRestartMs);
+    host.Log({".. PostMessage(WM_DESTROY)"});
+    host.EndAgentWindow();
   }
-  WriteAgentLog(".. ReStartAutoUpdateExe() - End");
+  host.Log({".. ReStartAutoUpdateExe() - End"});
 }

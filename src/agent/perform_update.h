@@ -4,10 +4,31 @@
 // to the renewed plain agent.
 #pragma once
 
-class Agent;
+#include <string>
 
-// True when the new setup reported a completed update.
-bool PerformAutoUpdate(Agent& agent);
+#include "util/outcome.h"
+
+class AgentContext;
+class AgentHost;
+
+// What became of the program the update had to stop.
+enum class StopResult {
+  kNotRunning,  // it did not run
+  kStillRuns,   // it ran, and runs still ("Don't Shut Down")
+  kEnded,       // it ran and has ended: it may be started again
+};
+
+// Stops the program at `path` as `method` says ("Issue a Message Box",
+// "Using WM_CLOSE" ...), and waits for its end unless the method is "Don't
+// Shut Down".
+StopResult ShutDownProcess(AgentContext& context, AgentHost& host, const std::string& path,
+                           const std::string& method);
+
+// Done when the new setup reported a completed update; declined when the
+// user said No to a prompt; failed otherwise (nothing to fetch, a failed or
+// refused download, a setup that did not complete).
+Outcome PerformAutoUpdate(AgentContext& context, AgentHost& host);
+
 // Starts the plain agent again ("/_ZZ=99 /WAIT=10") and ends this one,
 // unless the agent was started for a limited run.
-void ReStartAutoUpdateExe(Agent& agent);
+void ReStartAutoUpdateExe(AgentContext& context, AgentHost& host);

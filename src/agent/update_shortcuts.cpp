@@ -5,6 +5,7 @@
 
 #include "agent/agent_paths.h"
 #include "package/file_info.h"
+#include "package/run_context.h"
 #include "util/files.h"
 #include "util/settings.h"
 
@@ -26,4 +27,9 @@ void UpdateShortcuts::RemoveAsAsked() const {
   };
   remove("RemoveStartUpShortcut", start_up_);
   remove("RemoveCheckForNewUpdateShortcut", check_for_update_);
+}
+
+void UpdateShortcuts::AttachTo(RunContext& run) {
+  run.before_engine = [this] { Read(); };
+  run.after_completion = [this] { RemoveAsAsked(); };
 }

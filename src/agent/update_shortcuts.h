@@ -6,6 +6,7 @@
 #include <string>
 
 class TGFileInfo;
+struct RunContext;
 
 class UpdateShortcuts {
  public:
@@ -18,6 +19,8 @@ class UpdateShortcuts {
   // After a completed setup: deletes each shortcut whose removal the INFO
   // file asks for ("RemoveStartUpShortcut", "RemoveCheckForNewUpdateShortcut").
   void RemoveAsAsked() const;
+  // Gives the run the two steps above; this object must outlive its use.
+  void AttachTo(RunContext& run);
 
  private:
   std::string original_file_;

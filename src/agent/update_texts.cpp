@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int kFirstKey = 11;
-
 std::string WithName(const std::string& text, std::string_view program_name) {
   return ReplaceStr(text, "PROG_NAME", program_name);
 }
@@ -14,11 +12,13 @@ std::string WithName(const std::string& text, std::string_view program_name) {
 }  // namespace
 
 void UpdateTexts::Set(int key, std::string text) {
-  if (key >= kFirstKey && key < kFirstKey + static_cast<int>(texts_.size()))
-    texts_[static_cast<size_t>(key - kFirstKey)] = std::move(text);
+  if (key >= kFirstUpdateText && key < kFirstUpdateText + static_cast<int>(texts_.size()))
+    texts_[static_cast<size_t>(key - kFirstUpdateText)] = std::move(text);
 }
 
-const std::string& UpdateTexts::Text(int key) const { return texts_[static_cast<size_t>(key - kFirstKey)]; }
+const std::string& UpdateTexts::Text(int key) const {
+  return texts_[static_cast<size_t>(key - kFirstUpdateText)];
+}
 
 std::string UpdateTexts::DownloadText(bool forced, bool install_confirmation,
                                       std::string_view program_name) const {

@@ -14,6 +14,10 @@ inline constexpr std::string_view kShutDownByQuit = "Using WM_QUIT";
 inline constexpr std::string_view kShutDownByTerminate = "Using Terminate Process";
 inline constexpr std::string_view kShutDownNone = "Don't Shut Down";
 
+// The keys of the update's texts: s11 to s20.
+inline constexpr int kFirstUpdateText = 11;
+inline constexpr int kLastUpdateText = 20;
+
 // The texts s11 to s20 of the settings file. Every PROG_NAME in a composed
 // text becomes the program name, except in s17 (appended after the
 // replacement) and in the close request (the running program's file name).
@@ -33,5 +37,5 @@ class UpdateTexts {
  private:
   const std::string& Text(int key) const;
 
-  std::array<std::string, 10> texts_;  // s11 to s20
+  std::array<std::string, kLastUpdateText - kFirstUpdateText + 1> texts_;
 };

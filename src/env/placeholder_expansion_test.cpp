@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fixed_system.h"
 #include "util/delimited_list.h"
 #include "util/string_ops.h"
 
@@ -18,89 +19,8 @@ namespace {
 
 using namespace std::string_literals;
 
-// Resolves "." and ".." the way the system's full-path expansion does, for
-// drive paths, rooted paths and paths relative to `current`.
-std::string LexicalFullPath(const std::string& path, const std::string& current) {
-  std::string full = path;
-  if (!(path.size() >= 2 && path[1] == ':'))
-    full = path.starts_with("\\") ? current.substr(0, 2) + path : current + "\\" + path;
-  std::vector<std::string> kept;
-  size_t start = 3;
-  while (start <= full.size()) {
-    size_t end = full.find('\\', start);
-    if (end == std::string::npos) end = full.size();
-    const std::string part = full.substr(start, end - start);
-    if (part == "..") {
-      if (!kept.empty()) kept.pop_back();
-    } else if (!part.empty() && part != ".") {
-      kept.push_back(part);
-    }
-    start = end + 1;
-  }
-  std::string result = full.substr(0, 2) + "\\";
-  for (size_t i = 0; i < kept.size(); ++i) result += (i > 0 ? "\\" : "") + kept[i];
-  return result;
-}
-
-class FixedSystem : public SystemValues {
- public:
-  std::map<SystemName, std::string> names = {
-      {SystemName::kLoggedOnUser, "ann"},
-      {SystemName::kRegisteredOwner, "Ann Owner"},
-      {SystemName::kRegisteredOrganization, "Acme"},
-      {SystemName::kComputer, "PC1"},
-      {SystemName::kUserDomain, "WORK"},
-  };
-  // Distinct drives for the Windows, system, origin and program folders, so
-  // that a placeholder given another one's value shows.
-  std::map<SystemFolder, std::string> folders = {
-      {SystemFolder::kWindows, "W:\\Windows"},
-      {SystemFolder::kSystem, "S:\\Windows\\system32"},
-      {SystemFolder::kSystem16, "W:\\Windows\\system"},
-      {SystemFolder::kStartMenu, "C:\\Users\\ann\\Start Menu\\"},  // as stored in the registry
-      {SystemFolder::kProgramFiles, "C:\\Program Files"},
-      {SystemFolder::kCommonFiles, "C:\\Program Files\\Common Files"},
-      {SystemFolder::kFonts, "W:\\Windows\\Fonts"},
-      {SystemFolder::kProgram, "E:\\Agent"},
-      {SystemFolder::kOrigin, "O:\\Setup"},
-      {SystemFolder::kTemp, "C:\\Temp"},
-      {SystemFolder::kUser, "C:\\Users\\ann"},
-      {SystemFolder::kUserAppData, "C:\\Users\\ann\\AppData\\Roaming"},
-      {SystemFolder::kUserLocalAppData, "C:\\Users\\ann\\AppData\\Local"},
-      {SystemFolder::kMyDocuments, "C:\\Users\\ann\\Documents"},
-      {SystemFolder::kUserStartMenu, "C:\\Users\\ann\\Menu"},
-      {SystemFolder::kUserStartProgramMenu, "C:\\Users\\ann\\Menu\\Programs"},
-      {SystemFolder::kUserDesktop, "C:\\Users\\ann\\Desktop"},
-      {SystemFolder::kDocumentsAndSettings, "C:\\Users"},
-      {SystemFolder::kAllUsers, "C:"},
-      {SystemFolder::kAllUsersAppData, "C:\\ProgramData"},
-      {SystemFolder::kAllUsersDocuments, "C:\\Users\\Public\\Documents"},
-      {SystemFolder::kAllUsersStartMenu, "C:\\ProgramData\\Menu"},
-      {SystemFolder::kAllUsersStartProgramMenu, "C:\\ProgramData\\Menu\\Programs"},
-      {SystemFolder::kAllUsersDesktop, "C:\\Users\\Public\\Desktop"},
-  };
-  // 5 March 2024, 14:07:09, with separators other than the defaults.
-  LocalDateTime now{{2024, 3, 5, 14, 7, 9}, "March", '.', '.'};
-  std::string current_folder = "C:\\Work";
-
-  std::vector<SystemName> names_asked;
-  std::vector<SystemFolder> folders_asked;
-  std::vector<std::string> full_paths_asked;
-
-  std::string Name(SystemName which) override {
-    names_asked.push_back(which);
-    return names.at(which);
-  }
-  std::string Folder(SystemFolder which) override {
-    folders_asked.push_back(which);
-    return folders.at(which);
-  }
-  LocalDateTime Now() override { return now; }
-  std::string FullPath(const std::string& path) override {
-    full_paths_asked.push_back(path);
-    return LexicalFullPath(path, current_folder);
-  }
-};
+using fixture::FixedSystem;
+using fixture::LexicalFullPath;
 
 class PlaceholderExpansionTest : public ::testing::Test {
  protected:

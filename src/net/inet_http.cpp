@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "net/bytes_rate.h"
-#include "net/download_abort.h"
 #include "net/download_rules.h"
 #include "net/wininet_binding.h"
+#include "ui/download_abort.h"
 #include "ui/progress_bar.h"
 #include "util/file_writer.h"
 #include "util/message_pump.h"
@@ -350,6 +350,8 @@ Outcome HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const
   }
   if (error.empty()) return Outcome::Done();
   Trace(DownloadTraceLine(::GetCurrentProcessId(), error));
+  // The user asked for the end: a decision of theirs, not a failure.
+  if (error == kAbortedText) return Outcome::Declined();
   return Outcome::Failed(error);
 }
 

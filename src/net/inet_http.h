@@ -17,8 +17,8 @@ class TProgBar;
 // renamed to `target` once it holds the announced size; without a target the
 // body (at most kMaxContentBytes) goes to `content`. `window`, when above 10,
 // is shown; `bar`, when given, is started and stepped once per chunk. Ends
-// after the current chunk when the download abort flag is set. A failure
-// carries the error text and is also traced.
+// after the current chunk when the download abort flag is set (or the bar is
+// cancelled): declined. A failure carries the error text and is also traced.
 Outcome HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const std::string& target,
                                       std::string& content, TProgBar* bar);
 

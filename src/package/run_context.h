@@ -1,7 +1,8 @@
-// What one setup run works with, and what it leaves. The role that runs a
-// setup (the setup start, the web setup, the agent's update) makes the
-// context and passes it down; nothing of a run lives in statics, so one
-// process can run several setups one after the other (the agent does).
+// What one start of the program works with, and what its setup runs leave.
+// Startup makes the context and passes it to the role; the setup start, the
+// web setup and the agent's updates run their setups in it. Nothing of a run
+// lives in statics, so one process can run several setups one after the
+// other (the agent does).
 #pragma once
 
 #include <cstdint>
@@ -9,11 +10,11 @@
 #include <string>
 #include <utility>
 
+#include "package/temp_folder.h"
 #include "util/outcome.h"
 
 class MainWindow;
 class TGFileInfo;
-class TempFolders;
 
 // The process exit codes of a run that started no engine; a run whose engine
 // ran hands on the engine's own code. Deployment scripts read them (the
@@ -34,20 +35,23 @@ constexpr uint32_t SetupExitCode(Outcome::Kind kind, uint32_t engine_exit_code) 
   return kFailedExitCode;
 }
 
+// One start of the program: its own package (read once, for the whole
+// run), its path and command line, its temporary folders, the window a run
+// may show, and how the run ended. Startup makes it; the role that runs
+// passes it down.
 struct RunContext {
-  RunContext(const TGFileInfo& own_package, std::string own_file, std::string tail, TempFolders& temp_folders)
-      : own(own_package),
-        own_path(std::move(own_file)),
-        command_tail(std::move(tail)),
-        folders(temp_folders) {}
+  RunContext(const TGFileInfo& own_package, std::string own_file, std::string tail)
+      : own(own_package), own_path(std::move(own_file)), command_tail(std::move(tail)), folders(own_path) {}
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
 
   // The running program's own package (its texts, flags and lists) and path.
   const TGFileInfo& own;
-  std::string own_path;
+  const std::string own_path;
   // The program's own command line without its name, trimmed.
-  std::string command_tail;
+  const std::string command_tail;
   // The run's temporary folders.
-  TempFolders& folders;
+  TempFolders folders;
   // The progress window the run may show; none when nothing is to be shown.
   MainWindow* window = nullptr;
 

@@ -8,7 +8,6 @@
 #include "package/file_info.h"
 #include "package/temp_folder.h"
 #include "package/temp_space.h"
-#include "package/web_setup.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "util/code_page_text.h"
@@ -125,12 +124,6 @@ EngineRun RunEngine(RunContext& run, const std::string& folder, const setup::Eng
   return result;
 }
 
-// No folder of the run's own could be made in the temporary path.
-Outcome NoTempFolder() {
-  return Outcome::Failed(
-      Concat({TempDir(false), "<P><P>Unable to create Directory!<P><P>", LastErrorText()}));
-}
-
 // Extracts the package and, when everything was written, runs its engine.
 Outcome ExtractAndRunEngine(RunContext& run, const TGFileInfo& package, const std::string& folder,
                             const std::string& package_path, const std::string& agent_copy_name,
@@ -188,6 +181,11 @@ Outcome ExtractAndRunEngine(RunContext& run, const TGFileInfo& package, const st
 
 }  // namespace
 
+Outcome NoTempFolder() {
+  return Outcome::Failed(
+      Concat({TempDir(false), "<P><P>Unable to create Directory!<P><P>", LastErrorText()}));
+}
+
 void ShowFailure(const TGFileInfo& texts, const Outcome& outcome) {
   if (!outcome.to_show() || outcome.text().empty()) return;
   MsgError(0, outcome.text(), texts.LangString("Error", "Error"),
@@ -230,25 +228,4 @@ bool RunSetup(RunContext& run, const std::string& temp_folder, const std::string
   run.End(outcome.kind(), engine_run.exit_code);
   run.folders.DeleteAlternativeTempFolder();
   return engine_run.completed;
-}
-
-void StartSetupMode(RunContext& run) {
-  if (run.window) run.window->KillTimer();
-  const TGFileInfo& own = run.own;
-  const std::string agent_copy_name = own.CreateAgent() ? own.AgentExeName() : "";
-  const std::string& temp_folder = run.folders.TempFolder();
-  if (temp_folder.empty()) {
-    const Outcome failed = NoTempFolder();
-    ShowFailure(own, failed);
-    run.End(failed.kind());
-  } else if (own.WebSetup()) {
-    PrepareWebSetup(run, temp_folder);
-  } else {
-    const std::string& tail = run.command_tail;
-    const std::string package_path = SwitchValue(tail, "/SpanDiskFName1=", run.own_path);
-    const bool hidden = HasSwitch(tail, "/hide") || own.HiddenSetup();
-    RunSetup(run, temp_folder, package_path, agent_copy_name, tail, !hidden);
-  }
-  run.folders.DeleteTempFolder();
-  ::PostQuitMessage(0);
 }

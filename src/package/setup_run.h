@@ -9,12 +9,6 @@
 
 class TGFileInfo;
 
-// The first timer tick of setup mode: runs the setup of the own package (or
-// of the part file named by "/SpanDiskFName1="), or the web setup, removes
-// the temporary folder and ends the message loop. A run without a
-// temporary folder of its own fails before anything is extracted.
-void StartSetupMode(RunContext& run);
-
 // Extracts `package_path` into `temp_folder` (or an alternative folder when
 // room is short), starts the engine and waits for it. The engine starts only
 // when every file was written. run.End records how the run ended: done with
@@ -25,9 +19,11 @@ bool RunSetup(RunContext& run, const std::string& temp_folder, const std::string
               const std::string& agent_copy_name, const std::string& extra_arguments, bool foreground);
 
 // Tells the user of a failed run in an error box with the package's texts;
-// nothing for other outcomes or a failure without a text (one that was
-// shown as it happened).
+// nothing for other outcomes or a failure that was shown as it happened.
 void ShowFailure(const TGFileInfo& texts, const Outcome& outcome);
+
+// No folder of the run's own could be made in the temporary path.
+Outcome NoTempFolder();
 
 // Asks the user whether to go on when room is short on the folder's drive or
 // the package always asks; true to go on.

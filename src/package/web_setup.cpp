@@ -1,13 +1,13 @@
 // The web setup on Windows.
 #include "package/web_setup.h"
 
-#include "net/download_abort.h"
 #include "net/error_page.h"
 #include "net/inet_http.h"
 #include "package/file_info.h"
 #include "package/publisher_check.h"
 #include "package/setup_run.h"
 #include "package/web_setup_rules.h"
+#include "ui/download_abort.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
 #include "util/command_line.h"

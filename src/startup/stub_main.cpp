@@ -3,20 +3,15 @@
 
 #include <windows.h>
 
-#include "agent/agent.h"
 #include "agent/control_messages.h"
-#include "agent/update_shortcuts.h"
 #include "agent/x_copy.h"
-#include "net/download_abort.h"
-#include "net/wininet_binding.h"
 #include "package/engine_command.h"
 #include "package/file_info.h"
 #include "package/run_context.h"
-#include "package/setup_run.h"
-#include "package/temp_folder.h"
+#include "startup/agent_role.h"
 #include "startup/roles.h"
 #include "startup/self_removal.h"
-#include "ui/main_window.h"
+#include "startup/setup_role.h"
 #include "util/agent_log.h"
 #include "util/command_line.h"
 #include "util/files.h"
@@ -32,74 +27,25 @@ const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }
 
 // How long a new agent copy waits for the one it replaces to end.
 constexpr int64_t kHandOverWaitMs = 30000;
+constexpr uint32_t kHandOverPollMs = 200;
 
-RoleFacts OwnRoleFacts(const StubRun& stub) {
+RoleFacts OwnRoleFacts(const RunContext& run) {
   RoleFacts facts;
-  facts.agent_mode = stub.own.AgentMode();
-  facts.own_file_name = FileNamePart(stub.own_path);
-  facts.agent_exe_name = stub.own.AgentExeName();
-  facts.disk_span_relaunch = stub.own.DiskSpanRelaunch();
-  facts.span_cd_level = SwitchInt64(stub.command_tail, "/SpanCdLvl=", 1);
+  facts.agent_mode = run.own.AgentMode();
+  facts.own_file_name = FileNamePart(run.own_path);
+  facts.agent_exe_name = run.own.AgentExeName();
+  facts.disk_span_relaunch = run.own.DiskSpanRelaunch();
+  facts.span_cd_level = SwitchInt64(run.command_tail, "/SpanCdLvl=", 1);
   return facts;
-}
-
-// The main window of the setup role or of the agent, with the run it drives.
-// `x_agent`: the X_ copy, which reads the test mode before its window.
-void RunOwnMainWindow(StubRun& stub, const std::string& class_name, bool x_agent) {
-  const TGFileInfo& own = stub.own;
-  TempFolders folders(stub.own_path);
-  // The disk-span copy runs in the folder its starter made for it.
-  if (IsDiskSpanCopy(OwnRoleFacts(stub)))
-    folders.AdoptStartersFolder(SwitchValue(stub.command_tail, setup::kSpanTempFolderSwitch, ""));
-  RunContext run{own, stub.own_path, stub.command_tail, folders};
-  Agent agent(own, stub.own_path, run);
-  if (own.AgentMode()) agent.ReadStartSwitches(stub.command_tail);
-  if (x_agent) {
-    WriteAgentLog("CheckTestMode");
-    agent.RefreshTestMode(true);
-    WriteAgentLog("WinMain");
-  }
-  // An update replaces the installation's shortcuts as its INFO file asks.
-  UpdateShortcuts shortcuts(own, ProgramDir(true));
-  run.before_engine = [&shortcuts] { shortcuts.Read(); };
-  run.after_completion = [&shortcuts] { shortcuts.RemoveAsAsked(); };
-
-  MainWindowSettings settings;
-  settings.class_name = class_name;
-  settings.title = own.LangString("s0", "Dunvex Installation Suite");
-  settings.charset = own.Charset();
-  settings.font_name = own.FontName();
-  settings.font_size = own.FontSize();
-  settings.on_close = CloseMainWindow;
-  settings.on_destroy = [&folders] {
-    SetDownloadAbort(true);
-    folders.DeleteTempFolder();
-  };
-  if (own.AgentMode()) {
-    // Agent mode: the timer drives the check cycle, whatever the file's name.
-    settings.on_timer = [&agent] { agent.AgentTimerTick(); };
-    settings.on_private_message = [&agent](UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
-      return agent.OnPrivateMessage(message, wparam, lparam, result);
-    };
-  } else {
-    settings.on_timer = [&run] { StartSetupMode(run); };
-  }
-  MainWindow window(settings);
-  run.window = &window;
-  window.Run();
-  SetDownloadAbort(true);
-  FreeInternetLibrary();
-  agent.EndOfLoop();
-  stub.exit_code = run.exit_code;
 }
 
 }  // namespace
 
-void DoRunStubWin(StubRun& stub) {
+void DoRunStubWin(RunContext& run) {
   WriteAgentLog("DoRunStubWin() --- Start");
-  const RoleFacts facts = OwnRoleFacts(stub);
-  const std::string class_name = MainWindowClassName(facts.agent_mode, stub.own_path);
-  const bool x_running_at_start = X_ExeIsRunning(stub.own.AgentExeName());
+  const RoleFacts facts = OwnRoleFacts(run);
+  const std::string class_name = MainWindowClassName(facts.agent_mode, run.own_path);
+  const bool x_running_at_start = X_ExeIsRunning(run.own.AgentExeName());
   WriteAgentLog({"X_ExeIsRunning=", TrueFalse(x_running_at_start)});
   WriteAgentLog({"ThisIs_Plain_AutoUpdate_Exe=", TrueFalse(ThisIs_Plain_AutoUpdate_Exe(facts))});
   WriteAgentLog({"ThisIs_X_AutoUpdate_Exe=", TrueFalse(ThisIs_X_AutoUpdate_Exe(facts))});
@@ -109,32 +55,38 @@ void DoRunStubWin(StubRun& stub) {
   if (ThisIs_X_AutoUpdate_Exe(facts)) {
     const int64_t start = MsClock();
     while (::FindWindowA(class_name.c_str(), nullptr) != nullptr && MsClock() - start < kHandOverWaitMs)
-      WaitPumping(0, 200);
+      WaitPumping(0, kHandOverPollMs);
   }
   // One instance per role: a setup file per full path, an agent per name.
   if (::FindWindowA(class_name.c_str(), nullptr) == nullptr) {
     switch (ChooseRole(facts)) {
       case Role::kPlainAgent:
-        CreateAndRun_X_Exe(stub.own, stub.own_path, stub.command_tail);
+        CreateAndRun_X_Exe(run.own, run.own_path, run.command_tail);
         break;
       case Role::kXAgent:
-        RunOwnMainWindow(stub, class_name, true);
+        RunAgentRole(run, class_name, true);
         WriteAgentLog("DeleteMySelf");
         DeleteMySelf(false);
         break;
-      case Role::kDiskSpanStarter: {
-        TempFolders folders(stub.own_path);
-        if (!RelaunchFromTempCopy(stub.own_path, stub.command_tail, folders))
-          stub.exit_code = kFailedExitCode;
+      case Role::kDiskSpanStarter:
+        if (!RelaunchFromTempCopy(run.own_path, run.command_tail, run.folders))
+          run.End(Outcome::Kind::kFailed);
         break;
-      }
       case Role::kSetup:
-        RunOwnMainWindow(stub, class_name, false);
+        // The disk-span copy runs in the folder its starter made for it.
+        if (IsDiskSpanCopy(facts))
+          run.folders.AdoptStartersFolder(SwitchValue(run.command_tail, setup::kSpanTempFolderSwitch, ""));
+        // An agent package under another name runs the agent's cycle all
+        // the same.
+        if (facts.agent_mode)
+          RunAgentRole(run, class_name, false);
+        else
+          RunSetupRole(run, class_name);
         if (IsDiskSpanCopy(facts)) DeleteMySelf(true);
         break;
     }
   }
-  if (ThisIs_Plain_AutoUpdate_Exe(facts)) HandleParamOK(stub.own_path, stub.command_tail, x_running_at_start);
+  if (ThisIs_Plain_AutoUpdate_Exe(facts)) HandleParamOK(run.own_path, run.command_tail, x_running_at_start);
   WriteAgentLog("DoRunStubWin() --- End");
 }
 
@@ -146,17 +98,17 @@ int StubMain() {
   uint32_t exit_code = 0;
   {
     const TGFileInfo own(own_path);
-    StubRun stub{own, own_path, CommandLineTail(command_line, own_path)};
+    RunContext run(own, own_path, CommandLineTail(command_line, own_path));
     SetAgentLogEnabled(own.AgentMode() && own.AgentLog());
-    if (ThisIs_X_AutoUpdate_Exe(OwnRoleFacts(stub))) SetAgentLogPrefix(" X ");
+    if (ThisIs_X_AutoUpdate_Exe(OwnRoleFacts(run))) SetAgentLogPrefix(" X ");
     WriteAgentLog("");
     WriteAgentLog("");
     WriteAgentLog({"=== START === ", own_path});
     WriteAgentLog({"CommandLine=", command_line});
     WriteAgentLog({"Agent Version=", FileVersionText("")});
     TraceStep({" ==== ThisIs_AutoUpdateProg=", TrueFalse(own.AgentMode())});
-    DoRunStubWin(stub);
-    exit_code = stub.exit_code;
+    DoRunStubWin(run);
+    exit_code = run.exit_code;
   }  // the own package is released before the end trace
   TraceStep({" ==== STUB END ====> ", command_line, "<"});
   Trace("");

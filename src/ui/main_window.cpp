@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ui/download_abort.h"
 #include "ui/message_box.h"
 #include "util/agent_log.h"
 #include "util/autoplay.h"
@@ -88,7 +89,8 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       Paint();
       return 0;
     case WM_CLOSE:
-      if (settings_.on_close && !settings_.on_close()) return 0;
+      // A close request first stops a running download (CloseMainWindow).
+      if (!CloseMainWindow()) return 0;
       break;
     case WM_QUIT:
       Trace("- wm_Quit -");

@@ -32,9 +32,6 @@ struct MainWindowSettings {
   // The private messages 1123 to 1125; returns true when it handled the
   // message, with the result in `result`.
   std::function<bool(UINT message, WPARAM, LPARAM, LRESULT& result)> on_private_message;
-  // Asked on every close request: true lets the window close. Without it
-  // every request closes the window.
-  std::function<bool()> on_close;
   // Runs when the window is destroyed, before the loop ends (the run's
   // clean-up).
   std::function<void()> on_destroy;

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include "ui/download_abort.h"
 #include "util/autoplay.h"
 
 namespace {
@@ -55,10 +56,9 @@ TEST(MainWindow, LayoutCentringAndTwoStepClose) {
     settings.class_name = "Z:\\setups\\Example Setup.exe";
     settings.title = "Example Setup";
     settings.charset = c.charset;
-    // The role's close rule: the first request is refused, a later one
-    // closes.
-    int close_requests = 0;
-    settings.on_close = [&close_requests] { return ++close_requests > 1; };
+    // The window's close policy: the first request only asks a download
+    // to stop, a later one closes.
+    SetDownloadAbort(false);
     int destroyed = 0;
     RunWithFirstTick(
         settings,
@@ -88,10 +88,11 @@ TEST(MainWindow, LayoutCentringAndTwoStepClose) {
           EXPECT_FALSE(::IsWindowVisible(main.BusyBar()) && ::IsWindowVisible(window));
           EXPECT_FALSE(::GetWindowLongPtrA(main.BusyBar(), GWL_STYLE) & WS_VISIBLE);
 
-          // A refused close keeps the window; the next one closes it.
+          // A refused close keeps the window and asks a download to stop;
+          // the next one closes it.
           ::SendMessageA(window, WM_CLOSE, 0, 0);
           EXPECT_TRUE(::IsWindow(window));
-          EXPECT_EQ(close_requests, 1);
+          EXPECT_TRUE(DownloadAbortRequested());
           EXPECT_EQ(destroyed, 0);
           ::SendMessageA(window, WM_CLOSE, 0, 0);
           EXPECT_FALSE(::IsWindow(window));

@@ -321,8 +321,8 @@ int ShowMessageBox(HWND parent, const std::string& text, const std::string& titl
 int MsgBoxEx(MsgBoxMode mode, const std::string& text, const std::string& title, const std::string& captions,
              int charset, uint32_t style) {
   style = MsgBoxEffectiveStyle(style, mode, charset);
-  const std::string shown = mode == 0 ? MsgBoxHeadingText(text, title) : text;
-  const HWND parent = mode >= 3 ? reinterpret_cast<HWND>(mode) : ::GetActiveWindow();
+  const std::string shown = mode == kBoxWithHeading ? MsgBoxHeadingText(text, title) : text;
+  const HWND parent = mode > kBoxNoClose ? reinterpret_cast<HWND>(mode) : ::GetActiveWindow();
   const int result = ShowMessageBox(parent, shown, title, captions, style);
   WaitPumping(0, 100);
   return result;

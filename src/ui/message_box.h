@@ -7,13 +7,10 @@
 #include <cstdint>
 #include <string>
 
-// Mode: 0 shows the title as a bold heading; 1 no heading; 2 no heading and
-// the Close command disabled; 3 or more is the parent window's handle.
-using MsgBoxMode = uintptr_t;
+#include "ui/message_box_rules.h"
 
-constexpr uint32_t kMsgBoxNoClose = 0x10000000;
-inline const char kDefaultButtonCaptions[] = "|&OK|&Cancel|&Yes|&No|&Abort|&Retry|&Ignore|";
-inline const char kMsgBoxTitles[] = "|Error|Attention|Confirm|";
+// Mode: one of MsgBoxModes, or the parent window's handle.
+using MsgBoxMode = uintptr_t;
 
 int ShowMessageBox(HWND parent, const std::string& text, const std::string& title,
                    const std::string& captions, uint32_t style);

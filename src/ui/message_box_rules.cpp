@@ -43,8 +43,8 @@ std::string MsgBoxHeadingText(const std::string& text, const std::string& title)
 }
 
 uint32_t MsgBoxEffectiveStyle(uint32_t style, uintptr_t mode, int charset) {
-  if (charset == 177 || charset == 178) style |= 0x80000 | 0x100000;
-  if (mode == 2) style |= 0x10000000;
+  if (charset == kHebrewCharset || charset == kArabicCharset) style |= kRightToLeftStyle;
+  if (mode == kBoxNoClose) style |= kMsgBoxNoClose;
   return style;
 }
 

@@ -9,6 +9,24 @@
 #include <string>
 #include <vector>
 
+// The modes of a box; a mode of 3 or more is the parent window's handle.
+enum MsgBoxModes : uintptr_t {
+  kBoxWithHeading = 0,  // the title also as a bold heading above the text
+  kBoxPlain = 1,        // no heading
+  kBoxNoClose = 2,      // no heading, and the Close command disabled: the user can only confirm
+};
+
+// A style bit of our own: the box's Close command is disabled.
+constexpr uint32_t kMsgBoxNoClose = 0x10000000;
+// The charsets that read right to left, and the styles they give a box
+// (MB_RIGHT | MB_RTLREADING).
+constexpr int kHebrewCharset = 177;
+constexpr int kArabicCharset = 178;
+constexpr uint32_t kRightToLeftStyle = 0x80000 | 0x100000;
+
+inline const char kDefaultButtonCaptions[] = "|&OK|&Cancel|&Yes|&No|&Abort|&Retry|&Ignore|";
+inline const char kMsgBoxTitles[] = "|Error|Attention|Confirm|";
+
 struct MsgBoxButton {
   int caption_index;  // item of the captions list
   int result;         // Win32 button code

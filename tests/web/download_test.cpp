@@ -13,9 +13,9 @@
 #include <random>
 #include <vector>
 
-#include "net/download_abort.h"
 #include "net/download_rules.h"
 #include "net/inet_http.h"
+#include "ui/download_abort.h"
 #include "ui/main_window.h"
 #include "ui/progress_bar.h"
 #include "util/system_text.h"
@@ -88,13 +88,16 @@ std::vector<std::string> FilesStartingWith(const fs::path& folder, const std::st
 
 struct Download {
   std::string error, content;
+  bool declined = false;  // the user aborted
 };
 
 Download Fetch(const std::string& url, const std::string& target, TProgBar* bar = nullptr,
                HWND window = nullptr) {
   Download d;
   SetDownloadAbort(false);
-  d.error = HTTP_DownloadFile_Incremental(window, url, target, d.content, bar).text();
+  const Outcome outcome = HTTP_DownloadFile_Incremental(window, url, target, d.content, bar);
+  d.error = outcome.text();
+  d.declined = outcome.declined();
   return d;
 }
 
@@ -292,7 +295,6 @@ TEST_F(HttpDownload, ClosingTheMainWindowAbortsTheDownload) {
   MainWindowSettings settings;
   settings.class_name = "Z:\\dunvex\\download test.exe";
   settings.title = "Download test";
-  settings.on_close = CloseMainWindow;
   MainWindow* main = nullptr;
   bool started = false;
   settings.on_timer = [&] {
@@ -317,7 +319,7 @@ TEST_F(HttpDownload, ClosingTheMainWindowAbortsTheDownload) {
   MSG quit;
   while (::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }
-  EXPECT_EQ(d.error, "Download Aborted");
+  EXPECT_TRUE(d.declined) << d.error;
   EXPECT_TRUE(shown) << "a download given the main window shows it";
   EXPECT_TRUE(window_alive_after) << "the first close only stops the download";
   EXPECT_FALSE(fs::exists(target));

@@ -1,5 +1,6 @@
-// The process-wide request to stop a running download. Closing the main
-// window sets it first; a running download ends at its next chunk.
+// The process-wide request to stop a running download, and the main
+// window's close policy built on it. Closing the main window sets the
+// request first; a running download ends at its next chunk.
 #pragma once
 
 void SetDownloadAbort(bool abort);

@@ -2,7 +2,7 @@
 // request from any window must reach whichever download runs. One GUI thread
 // sets and reads it, also from window procedures re-entered during a
 // download.
-#include "net/download_abort.h"
+#include "ui/download_abort.h"
 
 #include "util/agent_log.h"
 

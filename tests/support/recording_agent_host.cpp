@@ -1,0 +1,261 @@
+// The recording agent host.
+#include "recording_agent_host.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "ini_text.h"
+#include "package/byte_source.h"
+#include "util/narrow.h"
+#include "util/string_ops.h"
+
+namespace fixture {
+namespace {
+
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string line;
+  for (std::string_view part : parts) line += part;
+  return line;
+}
+
+const char* KindName(BoxKind kind) {
+  switch (kind) {
+    case BoxKind::kError:
+      return "error";
+    case BoxKind::kAttention:
+      return "attention";
+    case BoxKind::kConfirm:
+      return "confirm";
+  }
+  return "";
+}
+
+// A byte source that owns its bytes.
+class OwnedSource : public ByteSource {
+ public:
+  explicit OwnedSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  uint64_t Size() const override { return bytes_.size(); }
+  size_t ReadAt(uint64_t offset, void* buffer, size_t count) override {
+    if (offset >= bytes_.size()) return 0;
+    const size_t n = std::min<size_t>(count, bytes_.size() - Narrow<size_t>(offset));
+    bytes_.copy(static_cast<char*>(buffer), n, Narrow<size_t>(offset));
+    return n;
+  }
+
+ private:
+  std::string bytes_;
+};
+
+// The section header line's name, or none.
+std::optional<std::string_view> SectionOf(std::string_view line) {
+  line = TrimView(line);
+  if (line.size() < 2 || line.front() != '[' || line.find(']') == std::string_view::npos) return std::nullopt;
+  return TrimView(line.substr(1, line.find(']') - 1));
+}
+
+// Writes a key as the system's INI writer does: the first such key of the
+// first such section gets the value; a missing key goes to the end of its
+// section, a missing section to the end of the file.
+std::string WithKey(const std::string& text, const std::string& section, const std::string& key,
+                    const std::string& value) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  const std::string written = key + "=" + value;
+  int in_section = -1;  // index of the section's header
+  size_t insert_at = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (const auto name = SectionOf(lines[i])) {
+      if (in_section >= 0) {
+        insert_at = i;
+        break;
+      }
+      if (SameTextNoCase(*name, section)) in_section = static_cast<int>(i);
+      continue;
+    }
+    const size_t equals = lines[i].find('=');
+    if (in_section >= 0 && equals != std::string::npos &&
+        SameTextNoCase(TrimView(std::string_view(lines[i]).substr(0, equals)), key)) {
+      lines[i] = written;
+      insert_at = SIZE_MAX;
+      break;
+    }
+  }
+  if (insert_at != SIZE_MAX) {
+    if (in_section < 0) {
+      lines.push_back("[" + section + "]");
+      lines.push_back(written);
+    } else {
+      // Blank lines at the section's end stay after the new key.
+      while (insert_at > static_cast<size_t>(in_section) + 1 && TrimView(lines[insert_at - 1]).empty())
+        --insert_at;
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_at), written);
+    }
+  }
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> RecordingAgentHost::EventsStartingWith(const std::string& prefix) const {
+  std::vector<std::string> found;
+  for (const std::string& event : events)
+    if (event.starts_with(prefix)) found.push_back(event);
+  return found;
+}
+
+bool RecordingAgentHost::Logged(const std::string& line) const {
+  for (const std::string& entry : log)
+    if (entry == line) return true;
+  return false;
+}
+
+std::string RecordingAgentHost::ReadIni(const std::string& file, const std::string& section,
+                                        const std::string& key, const std::string& fallback) const {
+  const auto found = files.find(file);
+  if (found == files.end()) return fallback;
+  return pack::IniText(found->second).Read(section, key, fallback);
+}
+
+void RecordingAgentHost::WriteIni(const std::string& file, const std::string& section, const std::string& key,
+                                  const std::string& value) const {
+  files[file] = WithKey(files[file], section, key, value);
+}
+
+bool RecordingAgentHost::Box(BoxKind kind, uintptr_t mode, const std::string& text, const BoxLook&) {
+  events.push_back(Concat({KindName(kind), " ", std::to_string(mode), ": ", text}));
+  if (on_box) on_box(kind, text);
+  if (kind != BoxKind::kConfirm) return true;
+  if (answers.empty()) return default_answer;
+  const bool answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
+bool RecordingAgentHost::ShowNotice(const NoticeRequest& notice, const BoxLook&) {
+  events.push_back(Concat({"notice: ", notice.body, " url ", notice.url}));
+  return notice_shown;
+}
+
+void RecordingAgentHost::PostToWindow(uintptr_t window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  events.push_back(Concat({"post ", std::to_string(window), " ", std::to_string(message), " ",
+                           std::to_string(wparam), " ", std::to_string(lparam)}));
+}
+
+Outcome RecordingAgentHost::InternetConnected() {
+  return connected ? Outcome::Done() : Outcome::Failed("no network");
+}
+
+Outcome RecordingAgentHost::Download(const std::string& url, const std::string& target, std::string& content,
+                                     bool) {
+  events.push_back(Concat({"download ", url}));
+  content.clear();
+  const auto found = served.find(url);
+  if (found == served.end()) return Outcome::Failed(Concat({"404 File Not Found: ", url}));
+  if (found->second.aborted) return Outcome::Declined();
+  if (!found->second.failure.empty()) return Outcome::Failed(found->second.failure);
+  if (target.empty())
+    content = found->second.content;
+  else
+    files[target] = found->second.content;
+  return Outcome::Done();
+}
+
+int64_t RecordingAgentHost::RemoteFileSize(const std::string& url) {
+  const auto found = served.find(url);
+  if (found == served.end() || !found->second.failure.empty()) return -1;
+  return static_cast<int64_t>(found->second.content.size());
+}
+
+uint64_t RecordingAgentHost::FileSize(const std::string& path) {
+  const auto found = files.find(path);
+  return found == files.end() ? 0 : found->second.size();
+}
+
+std::string RecordingAgentHost::ReadFile(const std::string& path, uint64_t limit) {
+  const auto found = files.find(path);
+  if (found == files.end()) return {};
+  return limit == 0 ? found->second : found->second.substr(0, Narrow<size_t>(limit));
+}
+
+bool RecordingAgentHost::WriteFile(const std::string& path, const std::string& data) {
+  files[path] = data;
+  return true;
+}
+
+Outcome RecordingAgentHost::CopyFileOver(const std::string& from, const std::string& to) {
+  const auto found = files.find(from);
+  if (found == files.end()) return Outcome::Failed("The system cannot find the file specified.");
+  events.push_back(Concat({"copy ", from, " to ", to}));
+  files[to] = found->second;
+  return Outcome::Done();
+}
+
+void RecordingAgentHost::RemoveFile(const std::string& path) {
+  if (files.erase(path) > 0) events.push_back(Concat({"delete ", path}));
+}
+
+std::unique_ptr<ByteSource> RecordingAgentHost::OpenFile(const std::string& path) {
+  const auto found = files.find(path);
+  if (found == files.end()) return nullptr;
+  return std::make_unique<OwnedSource>(found->second);
+}
+
+bool RecordingAgentHost::Stop(const std::string& path, const char* how, bool RunningProgram::*ends) {
+  events.push_back(Concat({how, " ", path}));
+  const auto found = running.find(path);
+  if (found == running.end()) return false;
+  if (found->second.*ends) running.erase(found);
+  return true;
+}
+
+bool RecordingAgentHost::CloseProcessWindow(const std::string& path) {
+  return Stop(path, "close", &RunningProgram::ends_on_close);
+}
+
+bool RecordingAgentHost::QuitProcessWindow(const std::string& path) {
+  return Stop(path, "quit", &RunningProgram::ends_on_quit);
+}
+
+bool RecordingAgentHost::TerminateProcessByPath(const std::string& path) {
+  return Stop(path, "terminate", &RunningProgram::ends_on_terminate);
+}
+
+void RecordingAgentHost::WaitForProcessEnd(const std::string& path) {
+  // The real wait lasts until the program ends; here the program is taken to
+  // end by itself (the user closed it) and the wait is recorded.
+  events.push_back(Concat({"wait for ", path, running.contains(path) ? " (it ends by itself)" : ""}));
+  running.erase(path);
+}
+
+void RecordingAgentHost::StartProgram(const std::string& path, const std::string& command_line, bool shown) {
+  events.push_back(Concat({"start ", command_line, shown ? " shown" : " hidden"}));
+  if (!path.empty()) running[path] = RunningProgram{};
+}
+
+bool RecordingAgentHost::RunUpdateSetup(const UpdateSetupRequest& request) {
+  events.push_back(Concat({"setup ", request.update_file, " ", request.extra_arguments,
+                           request.foreground ? " foreground" : " background"}));
+  if (on_setup) on_setup(request);
+  return setup_completes;
+}
+
+void RecordingAgentHost::TraceStep(std::initializer_list<std::string_view> parts) {
+  trace.push_back(Joined(parts));
+}
+
+void RecordingAgentHost::Trace(std::initializer_list<std::string_view> parts) {
+  trace.push_back(Joined(parts));
+}
+
+void RecordingAgentHost::Log(std::initializer_list<std::string_view> parts) { log.push_back(Joined(parts)); }
+
+}  // namespace fixture
