@@ -32,7 +32,6 @@ constexpr uint32_t kAroundTransferMs = 500;
 // failure of the check (an answer in the 300 range that was not followed).
 constexpr char kServerNoticePrefix[] = "3";
 
-const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }
 
 std::string LabelText(const AgentSettings& settings, DownloadKind kind) {
   switch (kind) {
@@ -113,7 +112,7 @@ AgentDownload DownloadFileAU(AgentContext& context, AgentHost& host, const std::
   const std::string source = context.Source(source_in);
   std::string path = Concat({source, "\\", name});
   host.TraceStep({" DownloadFileAU: ", path});
-  host.Log({"TestMode=", TrueFalse(context.test_mode)});
+  host.Log({"TestMode=", BoolToText(context.test_mode)});
   host.Log({"Download START: ", path});
   // The name comes from the package or from the server: only a plain file
   // name may become a file in the program folder.

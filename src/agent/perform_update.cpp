@@ -23,7 +23,6 @@ constexpr uint32_t kAfterInstallPromptMs = 100;
 constexpr char kRestartSwitches[] = " /_ZZ=99 /WAIT=10 /TRANSIENT=";
 constexpr uint32_t kAfterRestartMs = 1000;
 
-const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }
 
 void Step(AgentHost& host, int number) {
   host.TraceStep({" ==== PerformAutoUpdate-", std::to_string(number), " ===="});
@@ -134,14 +133,14 @@ Outcome PerformAutoUpdate(AgentContext& context, AgentHost& host) {
           host.Box(BoxKind::kAttention, kBoxPlain, texts.FinishText(false, program_name), look);
       }
       Step(host, 12);
-      host.Trace({TrueFalse(restart), " ", TrueFalse(answer), " >", path, "<"});
+      host.Trace({BoolToText(restart), " ", BoolToText(answer), " >", path, "<"});
       // The program comes back as the user started it: its path alone, with
       // blanks in it as they are under "Program Files".
       if (restart && answer) host.StartProgram(path, Concat({"\"", path, "\""}), true);
     }
   }
   Step(host, 13);
-  host.Log({"PerformAutoUpdate() - END    Result=", TrueFalse(result.done())});
+  host.Log({"PerformAutoUpdate() - END    Result=", BoolToText(result.done())});
   return result;
 }
 

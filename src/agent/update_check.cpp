@@ -20,7 +20,6 @@ constexpr uint32_t kTestModeRefreshMs = 30000;
 // After an interactive check, a moment before the window goes.
 constexpr uint32_t kAfterInteractiveCheckMs = 1000;
 
-const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }
 
 // The size of the file the INFO file names, from the folder it lies in or
 // the server; -1 when it cannot be had.
@@ -56,8 +55,8 @@ void TellWhyNothingHappened(AgentContext& context, AgentHost& host, const Outcom
                             const Outcome& decision) {
   const AgentSettings& settings = context.settings;
   const BoxLook look = context.Look();
-  host.TraceStep({" TestMode=", TrueFalse(context.test_mode),
-                  " InternetConnected=", TrueFalse(host.InternetConnectedQuiet())});
+  host.TraceStep({" TestMode=", BoolToText(context.test_mode),
+                  " InternetConnected=", BoolToText(host.InternetConnectedQuiet())});
   const Outcome connected = context.test_mode ? Outcome::Done() : host.InternetConnected();
   // A download the user aborted has its own words.
   const std::string info_error = info.declined() ? std::string(kAbortedText) : info.text();

@@ -19,8 +19,6 @@ namespace {
 
 // How long a plain agent started with switches waits for its copy's window.
 constexpr int64_t kCopyWaitMs = 3000;
-// How long a renewed plain agent waits for the copy it replaces to end.
-constexpr int64_t kHandOverWaitMs = 30000;
 
 }  // namespace
 
@@ -44,7 +42,7 @@ void CreateAndRun_X_Exe(const TGFileInfo& own, const std::string& own_path, cons
     // ending; its file can be replaced only once its process is gone.
     if (zz == "99") {
       const int64_t start = MsClock();
-      while (IsProcessRunning(x_path) && MsClock() - start < kHandOverWaitMs) WaitPumping(0, 200);
+      while (IsProcessRunning(x_path) && MsClock() - start < kHandOverWaitMs) WaitPumping(0, kHandOverPollMs);
     }
     ::CopyFileA(own_path.c_str(), x_path.c_str(), FALSE);
     WriteAgentLog("Create X_ File ");
@@ -57,7 +55,7 @@ void CreateAndRun_X_Exe(const TGFileInfo& own, const std::string& own_path, cons
     if (!command_tail.empty()) {
       const int64_t start = MsClock();
       while (FindProcessWindow(x_path, true) == nullptr && MsClock() - start < kCopyWaitMs)
-        WaitPumping(0, 200);
+        WaitPumping(0, kHandOverPollMs);
     }
   }
   WriteAgentLog("CreateAndRun_X_Exe() --- End");

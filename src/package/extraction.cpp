@@ -12,6 +12,7 @@
 #include "package/block_stream.h"
 #include "package/block_walk.h"
 #include "package/checksum.h"
+#include "package/run_pauses.h"
 #include "util/narrow.h"
 #include "util/path_ops.h"
 #include "util/string_ops.h"
@@ -256,7 +257,7 @@ ExtractResult Extraction::Run() {
                      "<DISK_FILE>", FileNamePart(path));
       do {
         go_on = host_.ConfirmDisk(text);
-        host_.WaitPumping(500);
+        host_.WaitPumping(setup::kAfterDiskPromptMs);
       } while (go_on && !host_.FileExists(path));
     }
     host_.ProgressStep();
@@ -268,7 +269,7 @@ ExtractResult Extraction::Run() {
   }
   host_.Trace(Concat({"UnCompressTime: ", std::to_string(host_.Milliseconds() - started), " MS"}));
   host_.Trace("");
-  host_.WaitPumping(500);
+  host_.WaitPumping(setup::kExtractionEndMs);
   return result_;
 }
 

@@ -6,6 +6,7 @@
 #include "package/engine_command.h"
 #include "package/extract_package_win32.h"
 #include "package/file_info.h"
+#include "package/run_pauses.h"
 #include "package/temp_folder.h"
 #include "package/temp_space.h"
 #include "ui/main_window.h"
@@ -24,9 +25,6 @@
 namespace {
 
 constexpr char kSpanDiskKey[] = "HKEY_CURRENT_USER\\Software\\Veldrana\\Dunvex\\SpanDisk";
-// A package whose engine entry is missing or names no plain file (the
-// builder never writes one): nothing can be installed from it.
-constexpr char kNoEngineText[] = "<P><P>This setup file has no setup engine that could be started.";
 
 // The global atom whose disappearance tells that the engine completed. Adding
 // and finding it by name is what the engine sees; this object only makes
@@ -55,12 +53,13 @@ class CompletionAtom {
   bool completed_ = false;
 };
 
-// What became of the engine.
+// What became of a run's engine: done when it started (whatever its exit
+// code), failed when it could not be started or the extraction before it
+// failed; declined when the user said No before it.
 struct EngineRun {
-  bool started = false;
+  Outcome outcome = Outcome::Declined();
   uint32_t exit_code = 0;
   bool completed = false;  // it deleted the run's completion atom
-  std::string failure;     // why it did not start, for the user
 };
 
 // The engine's file name as the ANSI functions take it: the package writes
@@ -82,9 +81,9 @@ void WaitWhileWindowOfClass(const std::string& window_class) {
     ::GetWindowThreadProcessId(window, &process_id);
     const KernelHandle owner(::OpenProcess(SYNCHRONIZE, FALSE, process_id));
     if (owner)
-      WaitPumpingFor(owner.Get(), 100);
+      WaitPumpingFor(owner.Get(), setup::kEngineDialogPollMs);
     else
-      WaitPumping(0, 100);
+      WaitPumping(0, setup::kEngineDialogPollMs);
   }
 }
 
@@ -109,25 +108,32 @@ EngineRun RunEngine(RunContext& run, const std::string& folder, const setup::Eng
   if (!process) {
     const std::string reason = LastErrorText();
     TraceStep({" ==== the setup engine did not start: ", reason});
-    result.failure = Concat({path, "<P><P>Unable to start the setup engine!<P><P>", reason});
+    result.outcome = Outcome::Failed(Concat({path, "<P><P>Unable to start the setup engine!<P><P>", reason}));
     return result;
   }
-  result.started = true;
+  result.outcome = Outcome::Done();
   if (run.window) run.window->Show(false);
-  WaitPumping(0, 1000);
+  WaitPumping(0, setup::kAfterEngineStartMs);
   result.exit_code = WaitForProgram(process.Get());
   const std::string dialog_class = setup::kEngineDialogClassPrefix + token;
   WaitWhileWindowOfClass(dialog_class);
-  WaitPumping(0, 1000);
+  WaitPumping(0, setup::kAfterEngineEndMs);
   result.completed = atom.Consume();
   if (result.completed && run.after_completion) run.after_completion();
   return result;
 }
 
+// A run that ended before its engine.
+EngineRun NotRun(Outcome outcome) {
+  EngineRun run;
+  run.outcome = std::move(outcome);
+  return run;
+}
+
 // Extracts the package and, when everything was written, runs its engine.
-Outcome ExtractAndRunEngine(RunContext& run, const TGFileInfo& package, const std::string& folder,
-                            const std::string& package_path, const std::string& agent_copy_name,
-                            const std::string& extra_arguments, bool foreground, EngineRun& engine_run) {
+EngineRun ExtractAndRunEngine(RunContext& run, const TGFileInfo& package, const std::string& folder,
+                              const std::string& package_path, const std::string& agent_copy_name,
+                              const std::string& extra_arguments, bool foreground) {
   ExtractPackageInput input;
   input.part1_path = package_path;
   input.target_folder = folder;
@@ -147,36 +153,35 @@ Outcome ExtractAndRunEngine(RunContext& run, const TGFileInfo& package, const st
         window->MainProgressCallback(1, 0, 0, 0);
     };
   if (foreground && window) window->Show(true);
-  WaitPumping(0, 1000);
+  WaitPumping(0, setup::kBeforeExtractionMs);
   const package::ExtractResult result = ExtractPackage(input);
-  WaitPumping(0, 1000);
-  if (!result.failure.empty()) return Outcome::Failed(result.failure);
+  WaitPumping(0, setup::kAfterExtractionMs);
+  if (!result.failure.empty()) return NotRun(Outcome::Failed(result.failure));
   if (!result.verdict)
-    return Outcome::Failed(
-        package.LangString("s7", "Bad CRC!<P>This indicates that your setup file might be corrupted..."));
+    return NotRun(Outcome::Failed(
+        package.LangString("s7", "Bad CRC!<P>This indicates that your setup file might be corrupted...")));
   // The first file that could not be written was shown as it happened; an
   // engine started beside a missing or partial file would install damage.
-  if (result.write_errors > 0) return Outcome::FailedAndShown("a file could not be written");
-  if (result.cancelled) return Outcome::Declined();
-  // A package without an engine entry (the builder always writes one).
-  if (result.engine_command.empty()) return Outcome::Failed(Concat({package_path, kNoEngineText}));
+  if (result.write_errors > 0) return NotRun(Outcome::FailedAndShown("a file could not be written"));
+  if (result.cancelled) return NotRun(Outcome::Declined());
+  // A package without an engine entry (the builder always writes one) ends
+  // quietly, as a cancelled disk prompt does: there is nothing to tell.
+  if (result.engine_command.empty()) return NotRun(Outcome::FailedAndShown("no engine entry"));
   setup::EngineCommand engine = setup::SplitEngineCommand(result.engine_command, extra_arguments);
   // The engine's name comes from the package: it must name a file inside
   // the folder just extracted, never a program elsewhere.
   if (!IsPlainFileName(engine.file_name)) {
     TraceStep({" ==== refused engine name >>", engine.file_name, "<<"});
-    return Outcome::Failed(Concat({package_path, kNoEngineText}));
+    return NotRun(Outcome::FailedAndShown("the engine entry names no plain file"));
   }
   const std::string name = engine.file_name;
   engine.file_name = EngineFileName(name, package.Record().code_page);
   if (engine.file_name.empty())
-    return Outcome::Failed(
+    return NotRun(Outcome::Failed(
         Concat({name,
                 "<P><P>Unable to start the setup engine!<P><P>Its name cannot be written in "
-                "this system's code page."}));
-  engine_run = RunEngine(run, folder, engine, foreground);
-  if (!engine_run.started) return Outcome::Failed(engine_run.failure);
-  return Outcome::Done();
+                "this system's code page."})));
+  return RunEngine(run, folder, engine, foreground);
 }
 
 }  // namespace
@@ -218,14 +223,13 @@ bool RunSetup(RunContext& run, const std::string& temp_folder, const std::string
     folder = run.folders.AlternativeTempFolder();
   Trace({"========= ForegroundOp=", (foreground ? "TRUE" : "FALSE"), " =========="});
   EngineRun engine_run;
-  Outcome outcome = Outcome::Declined();
   if (folder.empty())
-    outcome = NoTempFolder();
+    engine_run = NotRun(NoTempFolder());
   else if (!foreground || TempSpacePrompt(folder, package))
-    outcome = ExtractAndRunEngine(run, package, folder, package_path, agent_copy_name, extra_arguments,
-                                  foreground, engine_run);
-  ShowFailure(package, outcome);
-  run.End(outcome.kind(), engine_run.exit_code);
+    engine_run =
+        ExtractAndRunEngine(run, package, folder, package_path, agent_copy_name, extra_arguments, foreground);
+  ShowFailure(package, engine_run.outcome);
+  run.End(engine_run.outcome.kind(), engine_run.exit_code);
   run.folders.DeleteAlternativeTempFolder();
   return engine_run.completed;
 }

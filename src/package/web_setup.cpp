@@ -5,6 +5,7 @@
 #include "net/inet_http.h"
 #include "package/file_info.h"
 #include "package/publisher_check.h"
+#include "package/run_pauses.h"
 #include "package/setup_run.h"
 #include "package/web_setup_rules.h"
 #include "ui/download_abort.h"
@@ -22,6 +23,9 @@ namespace {
 
 // The text shown when the fetched file belongs to another product.
 constexpr char kWrongFileText[] = "Vkz Hyyjgw Yzzyl!";
+
+// The bars after a download go back to an empty range of this many steps.
+constexpr int kResetSteps = 10;
 
 constexpr char kDownloadPrompt[] =
     "<b>INTERNET DOWNLOAD</b><p><p>Dunvex will download the Setup File from the Internet...<p>Please make "
@@ -59,9 +63,9 @@ Outcome Download(RunContext& run, const std::string& url, const std::string& tar
     std::string content;
     outcome = HTTP_DownloadFile_Incremental(owner, url, target, content, progress);
   }
-  WaitPumping(0, 300);
-  if (run.window) run.window->MainProgressCallback(0, 10, 0, 1);
-  WaitPumping(0, 700);
+  WaitPumping(0, setup::kAfterDownloadMs);
+  if (run.window) run.window->MainProgressCallback(0, kResetSteps, 0, 1);
+  WaitPumping(0, setup::kAfterDownloadResetMs);
   return outcome;
 }
 

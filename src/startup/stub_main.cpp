@@ -23,11 +23,7 @@
 
 namespace {
 
-const char* TrueFalse(bool value) { return value ? "TRUE" : "FALSE"; }
 
-// How long a new agent copy waits for the one it replaces to end.
-constexpr int64_t kHandOverWaitMs = 30000;
-constexpr uint32_t kHandOverPollMs = 200;
 
 RoleFacts OwnRoleFacts(const RunContext& run) {
   RoleFacts facts;
@@ -46,9 +42,9 @@ void DoRunStubWin(RunContext& run) {
   const RoleFacts facts = OwnRoleFacts(run);
   const std::string class_name = MainWindowClassName(facts.agent_mode, run.own_path);
   const bool x_running_at_start = X_ExeIsRunning(run.own.AgentExeName());
-  WriteAgentLog({"X_ExeIsRunning=", TrueFalse(x_running_at_start)});
-  WriteAgentLog({"ThisIs_Plain_AutoUpdate_Exe=", TrueFalse(ThisIs_Plain_AutoUpdate_Exe(facts))});
-  WriteAgentLog({"ThisIs_X_AutoUpdate_Exe=", TrueFalse(ThisIs_X_AutoUpdate_Exe(facts))});
+  WriteAgentLog({"X_ExeIsRunning=", BoolToText(x_running_at_start)});
+  WriteAgentLog({"ThisIs_Plain_AutoUpdate_Exe=", BoolToText(ThisIs_Plain_AutoUpdate_Exe(facts))});
+  WriteAgentLog({"ThisIs_X_AutoUpdate_Exe=", BoolToText(ThisIs_X_AutoUpdate_Exe(facts))});
   // A renewed agent's copy can start while the copy it replaces is still
   // ending: it waits for that one (bounded) before it takes it for a running
   // instance of itself.
@@ -106,7 +102,7 @@ int StubMain() {
     WriteAgentLog({"=== START === ", own_path});
     WriteAgentLog({"CommandLine=", command_line});
     WriteAgentLog({"Agent Version=", FileVersionText("")});
-    TraceStep({" ==== ThisIs_AutoUpdateProg=", TrueFalse(own.AgentMode())});
+    TraceStep({" ==== ThisIs_AutoUpdateProg=", BoolToText(own.AgentMode())});
     DoRunStubWin(run);
     exit_code = run.exit_code;
   }  // the own package is released before the end trace

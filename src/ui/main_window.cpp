@@ -103,13 +103,11 @@ LRESULT MainWindow::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         settings_.on_timer();
       break;
     default:
-      if (message >= kFirstPrivateMessage && message <= kLastPrivateMessage) {
+      if (settings_.on_private_message) {
         LRESULT result = 0;
-        if (settings_.on_private_message && settings_.on_private_message(message, wparam, lparam, result))
-          return result;
-      } else if (message != 0 && message == AutoPlayCancelMessage()) {
-        return 1;
+        if (settings_.on_private_message(message, wparam, lparam, result)) return result;
       }
+      if (message != 0 && message == AutoPlayCancelMessage()) return 1;
   }
   return ::DefWindowProcA(window, message, wparam, lparam);
 }

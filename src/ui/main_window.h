@@ -17,10 +17,6 @@
 
 // The id of the window's one timer.
 inline constexpr UINT_PTR kMainTimerId = 1;
-// The private messages of the agent (1123 to 1125).
-inline constexpr UINT kFirstPrivateMessage = 1123;
-inline constexpr UINT kLastPrivateMessage = 1125;
-
 struct MainWindowSettings {
   std::string class_name;  // setup: the executable's full path; agent: ".AutoUpdate." + name
   std::string title;
@@ -29,8 +25,9 @@ struct MainWindowSettings {
   int font_size = 8;
   // Each tick of the timer: the setup start or the agent's cycle.
   std::function<void()> on_timer;
-  // The private messages 1123 to 1125; returns true when it handled the
-  // message, with the result in `result`.
+  // The messages the window does not handle itself (the agent's private
+  // messages); returns true when it handled the message, with the result in
+  // `result`.
   std::function<bool(UINT message, WPARAM, LPARAM, LRESULT& result)> on_private_message;
   // Runs when the window is destroyed, before the loop ends (the run's
   // clean-up).

@@ -107,6 +107,7 @@ TEST(MainWindow, PrivateMessagesAutoPlayAndLabel) {
   settings.class_name = ".AutoUpdate.Agent";
   std::vector<UINT> received;
   settings.on_private_message = [&](UINT message, WPARAM, LPARAM lparam, LRESULT& result) {
+    if (message < WM_USER) return false;
     received.push_back(message);
     result = lparam * 2;
     return message == 1125;

@@ -318,13 +318,17 @@ int ShowMessageBox(HWND parent, const std::string& text, const std::string& titl
   return result;
 }
 
+// A moment after a box closes.
+constexpr uint32_t kAfterBoxMs = 100;
+
 int MsgBoxEx(MsgBoxMode mode, const std::string& text, const std::string& title, const std::string& captions,
              int charset, uint32_t style) {
   style = MsgBoxEffectiveStyle(style, mode, charset);
   const std::string shown = mode == kBoxWithHeading ? MsgBoxHeadingText(text, title) : text;
   const HWND parent = mode > kBoxNoClose ? reinterpret_cast<HWND>(mode) : ::GetActiveWindow();
   const int result = ShowMessageBox(parent, shown, title, captions, style);
-  WaitPumping(0, 100);
+  // The window under the box repaints before the caller goes on.
+  WaitPumping(0, kAfterBoxMs);
   return result;
 }
 

@@ -18,8 +18,9 @@ class [[nodiscard]] Outcome {
   static Outcome Declined() { return Outcome(Kind::kDeclined, {}, false); }
   // `text` is what the user is told (rich text).
   static Outcome Failed(std::string text) { return Outcome(Kind::kFailed, std::move(text), false); }
-  // A failure the user has already been told of; `log` says what it was, for
-  // traces and logs, and is never shown again.
+  // A failure the user has already been told of where it happened (or that
+  // the run's rules end quietly); `log` says what it was, for traces and
+  // logs, and is never shown.
   static Outcome FailedAndShown(std::string log = {}) { return Outcome(Kind::kFailed, std::move(log), true); }
 
   Kind kind() const { return kind_; }
