@@ -13,6 +13,26 @@ if(DUNVEX_TESTS AND NOT TARGET gtest)
   enable_testing()
 endif()
 
+# Windows tests run under Wine, each in one of DUNVEX_WINE_SLOTS Wine
+# environments of its own (no registry, temporary folder, window or atom is
+# shared between slots): every test asks CTest for one slot of the "wine"
+# resource, and `ctest -j N --resource-spec-file BUILD/wine-slots.json` runs
+# up to that many at once (scripts/test.sh does). Without the file every
+# test runs in slot 0, one at a time as before.
+set(DUNVEX_WINE_SLOTS 2 CACHE STRING "Wine environments the Windows tests run in at once")
+if(WIN32)
+  set(wine_slots "")
+  math(EXPR last_slot "${DUNVEX_WINE_SLOTS} - 1")
+  foreach(slot RANGE ${last_slot})
+    if(NOT slot EQUAL 0)
+      string(APPEND wine_slots ",")
+    endif()
+    string(APPEND wine_slots "{\"id\":\"${slot}\",\"slots\":1}")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/wine-slots.json
+    "{\"version\":{\"major\":1,\"minor\":0},\"local\":[{\"wine\":[${wine_slots}]}]}\n")
+endif()
+
 function(dunvex_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -31,7 +51,7 @@ function(dunvex_test)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
   if(WIN32)
-    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine)
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine RESOURCE_GROUPS wine:1)
   endif()
 endfunction()
 

@@ -25,8 +25,8 @@ windows_build=$(windows_run_build)
 status=0
 echo "== host tests"
 (cd build/host && ctest --output-on-failure -j "$jobs") || status=1
-echo "== Windows tests under Wine ($windows_build)"
-(cd "$windows_build" && ctest --output-on-failure) || status=1
+echo "== Windows tests under Wine ($windows_build), two at a time, each in a Wine of its own"
+(cd "$windows_build" && ctest --output-on-failure -j 2 --resource-spec-file wine-slots.json) || status=1
 echo "== fuzzers (short run)"
 "$root/fuzz/run.sh" "${DUNVEX_FUZZ_SECONDS:-30}" || status=1
 exit $status

@@ -177,10 +177,10 @@ EngineRun ExtractAndRunEngine(RunContext& run, const TGFileInfo& package, const 
   const std::string name = engine.file_name;
   engine.file_name = EngineFileName(name, package.Record().code_page);
   if (engine.file_name.empty())
-    return NotRun(Outcome::Failed(
-        Concat({name,
-                "<P><P>Unable to start the setup engine!<P><P>Its name cannot be written in "
-                "this system's code page."})));
+    return NotRun(
+        Outcome::Failed(Concat({name,
+                                "<P><P>Unable to start the setup engine!<P><P>Its name cannot be written in "
+                                "this system's code page."})));
   return RunEngine(run, folder, engine, foreground);
 }
 

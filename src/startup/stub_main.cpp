@@ -17,13 +17,12 @@
 #include "util/files.h"
 #include "util/message_pump.h"
 #include "util/path_ops.h"
+#include "util/string_ops.h"
 #include "util/system_info.h"
 #include "util/system_text.h"
 #include "util/trace.h"
 
 namespace {
-
-
 
 RoleFacts OwnRoleFacts(const RunContext& run) {
   RoleFacts facts;

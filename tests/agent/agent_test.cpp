@@ -153,7 +153,8 @@ TEST_F(AgentCore, EveryCheckCodeFromTheServedInfoFile) {
   web::WriteAll(served_ / "Setup2.exe", std::string(1000, 'x'));
   Install();
   StartCopy();
-  const std::string update = "DownloadURL_UPDATE=" + web::Url("/" + name_) + "\r\nNameOfUpdateFile=Setup2.exe\r\n";
+  const std::string update =
+      "DownloadURL_UPDATE=" + web::Url("/" + name_) + "\r\nNameOfUpdateFile=Setup2.exe\r\n";
   struct Case {
     const char* what;
     int version_original;
@@ -169,8 +170,10 @@ TEST_F(AgentCore, EveryCheckCodeFromTheServedInfoFile) {
       {"not higher", 1, 0, "[NewSetup]\r\nVersionNew=1\r\nStamp=6\r\n",
        "3 - New version is not higher then old version"},
       {"not for this version (a blank makes another item)", 1, 0,
-       "[NewSetup]\r\nVersionNew=2\r\nStamp=6\r\nValidVersions=3, 1\r\n", "4 - \"Valid for version\" mismatch"},
-      {"size differs by 100", 1, 0, "[NewSetup]\r\nVersionNew=2\r\nStamp=6\r\nSizeOfUpdateFile=1100\r\n" + update,
+       "[NewSetup]\r\nVersionNew=2\r\nStamp=6\r\nValidVersions=3, 1\r\n",
+       "4 - \"Valid for version\" mismatch"},
+      {"size differs by 100", 1, 0,
+       "[NewSetup]\r\nVersionNew=2\r\nStamp=6\r\nSizeOfUpdateFile=1100\r\n" + update,
        "5 - Download file size error"},
   };
   for (const auto& c : cases) {
@@ -251,9 +254,10 @@ TEST_F(AgentCore, NoTickRunsInsideAnother) {
       << traced.substr(status, end - status);
 }
 
-// Left running with a check every 5 seconds (test mode, a local folder), the
-// agent does not grow. (Wine reports no handle counts of other processes, so
-// there the handle check passes with 0 and 0; on Windows it counts.)
+// Left running check after check (test mode, a local folder; each check
+// asked for as soon as the one before has ended), the agent does not grow.
+// (Wine reports no handle counts of other processes, so there the handle
+// check passes with 0 and 0; on Windows it counts.)
 TEST_F(AgentCore, LongRunStaysTheSameSize) {
   const fs::path source = root_ / "test source";
   web::WriteAll(source / kInfoName, "[NewSetup]\r\nVersionNew=1\r\n");
@@ -272,16 +276,25 @@ TEST_F(AgentCore, LongRunStaysTheSameSize) {
     ::GetProcessHandleCount(process, &handles);
     return std::make_pair(memory.PagefileUsage, handles);
   };
+  const auto checks = [&](size_t count) {
+    for (size_t done = web::CountOf(LogText(), "GetOkToPerformAU = "); done < count;
+         done = web::CountOf(LogText(), "GetOkToPerformAU = ")) {
+      Command(31);
+      if (!WaitForLog("GetOkToPerformAU = ", done + 1, 20000)) return false;
+    }
+    return true;
+  };
   // The first checks load what stays loaded; measure after them.
-  ASSERT_TRUE(WaitForLog("GetOkToPerformAU = ", 3, 40000));
+  ASSERT_TRUE(checks(3));
   const auto first = sample();
-  ASSERT_TRUE(WaitForLog("GetOkToPerformAU = ", 12, 90000));
+  ASSERT_TRUE(checks(12));
   const auto last = sample();
   ::CloseHandle(process);
   std::printf("agent after 3 checks: %lu bytes, %lu handles; after 12: %lu bytes, %lu handles\n",
               static_cast<unsigned long>(first.first), static_cast<unsigned long>(first.second),
               static_cast<unsigned long>(last.first), static_cast<unsigned long>(last.second));
-  EXPECT_LE(last.first, first.first + 256 * 1024) << "memory grew from " << first.first << " to " << last.first;
+  EXPECT_LE(last.first, first.first + 256 * 1024)
+      << "memory grew from " << first.first << " to " << last.first;
   EXPECT_LE(last.second, first.second + 2) << "handles grew from " << first.second << " to " << last.second;
   Command(30, 0);
   EXPECT_TRUE(WaitForAgentGone());

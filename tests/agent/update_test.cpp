@@ -4,6 +4,9 @@
 // nginx. The agent finds the update, stops the application the way the INFO
 // file says, runs the setup, records the version, asks or tells the user
 // (answered with key presses on the real boxes) and restarts what it stopped.
+// The decisions of every case (each shut-down method, each answer, refused
+// files) are proved in milliseconds by the host tests (agent_flow_test);
+// these prove them on real programs, boxes, setups and servers.
 #include <algorithm>
 #include <cstdio>
 
@@ -116,7 +119,9 @@ class AgentUpdate : public AgentInstallation {
   fs::path report_;
 };
 
-TEST_F(AgentUpdate, EveryShutDownMethod) {
+// The shut-down methods on a real program and a real setup; the decisions of
+// every method, running or not, are the host tests' (agent_flow_test).
+TEST_F(AgentUpdate, ShutDownMethodsOnARealProgram) {
   struct Case {
     const char* method;
     bool app_running;
@@ -128,13 +133,10 @@ TEST_F(AgentUpdate, EveryShutDownMethod) {
   };
   const Case cases[] = {
       {"Using WM_CLOSE", true, true, 'y', "WM_CLOSE 15 255", true, true},
-      {"Using WM_QUIT", true, true, 'n', "WM_QUIT 15 255", false, true},
       {"Using Terminate Process", true, false, 0, "", false, true},
-      {"Using WM_CLOSE", false, true, 0, "", false, true},
       // The setup cannot replace a program that still runs: the update does
       // not complete, and the installed version stays.
       {"Don't Shut Down", true, true, 0, "", false, false},
-      {"", false, true, 0, "", false, true},
   };
   int stamp = 2;
   for (const auto& c : cases) {
@@ -212,59 +214,6 @@ TEST_F(AgentUpdate, UpdatesFromAFolderWrittenByPublish) {
   while (TerminateProcessByPath(App().string())) ::Sleep(200);
 }
 
-TEST_F(AgentUpdate, CloseRequestReturnsUntilTheProgramIsClosed) {
-  Publish("ShutDownMethod=Issue a Message Box\r\nRestartProcess=1\r\n");
-  auto app = StartApp();
-  int boxes = 0;
-  fixture::BoxAnswerer answerer([&](HWND box, const std::string&) {
-    // The user presses OK twice without closing, then closes the program.
-    if (++boxes == 3) {
-      ::PostMessageA(::FindWindowA(nullptr, "Test App Window"), WM_CLOSE, 0, 0);
-      app->Wait(10000);
-    }
-    fixture::PressAltKey(box, 'o');
-  });
-  UpdateOnce();
-  EXPECT_EQ(boxes, 3);
-  ASSERT_FALSE(answerer.Texts().empty());
-  EXPECT_NE(answerer.Texts()[0].find("Please close TestApp.exe."), std::string::npos)
-      << "the program's file name, not its display name: " << answerer.Texts()[0];
-  EXPECT_TRUE(Updated());
-  EXPECT_NE(AppLog().find("version 2.0"), std::string::npos) << "restarted without a question";
-}
-
-// A shut-down method the agent does not know stops nothing, but the agent
-// still waits for the program to end before the setup runs.
-TEST_F(AgentUpdate, AnUnknownShutDownMethodWaitsForTheProgramToEnd) {
-  Publish("ShutDownMethod=Using Magic\r\nRestartProcess=1\r\n");
-  auto app = StartApp();
-  fs::remove(Log());
-  EXPECT_EQ(StartPlainAgent("/TEST=1"), 0);
-  // The INFO file and the update file have arrived.
-  ASSERT_TRUE(WaitForLog("Download END", 2, 60000)) << LogText();
-  ::Sleep(3000);
-  EXPECT_EQ(app->Wait(0), -1) << "the program was not stopped";
-  EXPECT_EQ(Report(), "") << "no setup runs while the program runs";
-  ::PostMessageA(::FindWindowA(nullptr, "Test App Window"), WM_CLOSE, 0, 0);
-  EXPECT_NE(app->Wait(10000), -1);
-  EXPECT_TRUE(WaitForLog("PerformAutoUpdate() - END", 1, 60000)) << LogText();
-  EXPECT_TRUE(WaitForAgentGone(60000));
-  EXPECT_TRUE(Updated()) << LogText();
-  EXPECT_NE(AppLog().find("version 2.0"), std::string::npos) << "restarted, as it was running";
-}
-
-TEST_F(AgentUpdate, ListenerHearsTheDownloadAndTheSetupRun) {
-  Publish("");
-  Listener listener;
-  EXPECT_EQ(StartPlainAgent(listener.Switch() + " /TEST=1"), 0);
-  EXPECT_TRUE(WaitForLog("PerformAutoUpdate() - END", 1, 60000));
-  EXPECT_TRUE(WaitForAgentGone(60000));
-  for (const auto& [code, value] : {std::pair{40, 1}, {40, 2}, {41, 1}, {41, 2}, {42, 1}, {42, 2}})
-    EXPECT_TRUE(listener.Has(static_cast<WPARAM>(code), value)) << code << " " << value;
-  EXPECT_TRUE(Updated());
-  EXPECT_EQ(LogText().find(".. WinExec - "), std::string::npos) << "a limited run does not restart the agent";
-}
-
 TEST_F(AgentUpdate, ThePlainAgentTakesOverAfterAnUpdate) {
   Publish("");
   EXPECT_EQ(StartPlainAgent(), 0);
@@ -282,89 +231,31 @@ TEST_F(AgentUpdate, ThePlainAgentTakesOverAfterAnUpdate) {
   EXPECT_TRUE(WaitForAgentGone());
 }
 
-TEST_F(AgentUpdate, ConfirmationsAskAndTheAnswersCount) {
-  struct Case {
-    const char* what;
-    const char* info;
-    std::string answers;  // one key per box, in order
-    size_t boxes;
-    bool updated;
-  };
-  const Case cases[] = {
-      {"download asked: No", "RequestConfirmationBeforeDownload=1\r\n", "n", 1, false},
-      {"download asked: Yes", "RequestConfirmationBeforeDownload=1\r\n", "y", 1, true},
-      {"both asked: Yes, No", "RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeInstall=1\r\n",
-       "yn", 2, false},
-      {"both asked: Yes, Yes",
-       "RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeInstall=1\r\n", "yy", 2, true},
-      {"both forced: OK, OK",
-       "RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeDownloadForce=1\r\n"
-       "RequestConfirmationBeforeInstall=1\r\nRequestConfirmationBeforeInstallForce=1\r\n",
-       "oo", 2, true},
-  };
+// A forced confirmation on the real box: OK only, no working Close command,
+// and the update goes on. Every answer and its effect is the host tests'.
+TEST_F(AgentUpdate, ForcedConfirmationsOnTheRealBoxes) {
   SetOriginal("AutoUpdate", "s11", "Download PROG_NAME?");
-  SetOriginal("AutoUpdate", "s14", "Install PROG_NAME?");
   SetOriginal("AutoUpdate", "s20", "PROG_NAME will be installed.");
-  int stamp = 2;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    SetOriginal("OriginalSetup", "VersionOriginal", "1");
-    fs::remove(Log());
-    Publish(c.info, kToken, ++stamp);
-    size_t box = 0;
-    bool close_refused = true;
-    fixture::BoxAnswerer answerer([&](HWND window, const std::string&) {
-      const bool forced = c.answers[box] == 'o';
-      if (forced) {
-        // A forced notice has no working Close command: the box stays.
-        ::PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        ::Sleep(500);
-        close_refused = close_refused && ::IsWindow(window);
-        EXPECT_EQ(window_test::Buttons(window).size(), 1u) << "only OK";
-      }
-      fixture::PressAltKey(window, c.answers[box++]);
-    });
-    UpdateOnce();
-    EXPECT_EQ(answerer.Texts().size(), c.boxes);
-    if (!answerer.Texts().empty()) {
-      EXPECT_NE(answerer.Texts()[0].find("Test App"), std::string::npos);
-    }
-    EXPECT_TRUE(close_refused);
-    EXPECT_EQ(Updated(), c.updated) << LogText();
-    EXPECT_EQ(VersionOriginal(), c.updated ? 2 : 1);
-  }
-}
-
-TEST_F(AgentUpdate, InteractiveCheckAsksOnlyWhetherToCheckAndTellsTheEnd) {
-  Publish("RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeInstall=1\r\nInformFinish=0\r\n");
-  SetOriginal("AutoUpdate", "s22", "Look for a new version of PROG_NAME?");
-  SetOriginal("OriginalSetup", "ProgramName", "Test App");
-  EXPECT_EQ(StartPlainAgent(), 0);
-  ASSERT_TRUE(WaitForAgentWindow());
-  fixture::BoxAnswerer answerer([](HWND box, const std::string&) { PressYesOrOk(box); });
-  Command(30, 120);  // a limited run: no successor to clean up after the test
-  Command(31, 2);
-  ASSERT_TRUE(WaitForLog("PerformAutoUpdate() - END", 1, 60000)) << LogText();
-  ASSERT_TRUE(WaitFor([&] { return answerer.Texts().size() >= 2; }, 10000));
-  EXPECT_NE(answerer.Texts()[0].find("Look for a new version of Test App?"), std::string::npos);
-  EXPECT_NE(answerer.Texts()[1].find("Test App is up to date."), std::string::npos) << "the finish notice";
-  EXPECT_TRUE(Updated());
-}
-
-TEST_F(AgentUpdate, AnotherProductsSetupIsRefusedAndNothingStops) {
-  Publish("ShutDownMethod=Using WM_CLOSE\r\n", "another product");
-  auto app = StartApp();
-  {
-    fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
-    UpdateOnce();
-    ASSERT_EQ(answerer.Texts().size(), 1u) << "one error box";
-    EXPECT_NE(answerer.Texts()[0].find("Vkz Hyyjgw Yzzyl!"), std::string::npos) << answerer.Texts()[0];
-  }
-  EXPECT_FALSE(Updated());
-  EXPECT_EQ(VersionOriginal(), 1);
-  EXPECT_FALSE(fs::exists(app_ / kUpdateName)) << "the refused file is deleted";
-  EXPECT_EQ(Report(), "") << "no setup ran";
-  EXPECT_EQ(AppLog().find("WM_CLOSE"), std::string::npos) << "the application was not stopped";
+  Publish(
+      "RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeDownloadForce=1\r\n"
+      "RequestConfirmationBeforeInstall=1\r\nRequestConfirmationBeforeInstallForce=1\r\n");
+  bool close_refused = true;
+  fixture::BoxAnswerer answerer([&](HWND window, const std::string&) {
+    // A forced notice has no working Close command: the box stays.
+    ::PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ::Sleep(500);
+    close_refused = close_refused && ::IsWindow(window);
+    EXPECT_EQ(window_test::Buttons(window).size(), 1u) << "only OK";
+    fixture::PressAltKey(window, 'o');
+  });
+  UpdateOnce();
+  ASSERT_EQ(answerer.Texts().size(), 2u);
+  EXPECT_NE(answerer.Texts()[0].find("Download Test App?"), std::string::npos) << answerer.Texts()[0];
+  EXPECT_NE(answerer.Texts()[1].find("Test App will be installed."), std::string::npos)
+      << answerer.Texts()[1];
+  EXPECT_TRUE(close_refused);
+  EXPECT_TRUE(Updated()) << LogText();
+  EXPECT_EQ(VersionOriginal(), 2);
 }
 
 // A download that does not bring the setup runs nothing: a server page

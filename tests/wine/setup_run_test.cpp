@@ -56,6 +56,11 @@ class SetupRun : public ::testing::Test {
     report_ = root_ / "engine-report.txt";
     ::SetEnvironmentVariableA("DUNVEX_ENGINE_REPORT", report_.string().c_str());
     project_.engine_arguments = "/LANG=2";
+    // The tests count the "SETUP_" folders a run leaves: folders of a run
+    // that was stopped before its end (an interrupted earlier suite in this
+    // Wine environment) would be counted with them.
+    std::error_code ignored;
+    for (const fs::path& folder : SetupFolders()) fs::remove_all(folder, ignored);
   }
   void TearDown() override {
     ::SetEnvironmentVariableA("DUNVEX_ENGINE_REPORT", nullptr);

@@ -3,9 +3,16 @@
 # Xvfb display and a persistent wineserver, so that a test program starts in
 # a fraction of a second and never touches the user's own Wine set-up.
 #
-#   wine-env.sh start BUILD_DIR ARCH   (ARCH: win32 or win64) prints nothing, idempotent
+# A build tree may have several such environments ("slots", numbered from 0),
+# each with its own prefix, display and server: test programs in different
+# slots share no registry, no temporary folder, no window and no atom, so
+# CTest runs two of them at once (each test takes a slot as a resource; see
+# tests/wine/CMakeLists.txt). Slot 0 is the one every script uses.
+#
+#   wine-env.sh start BUILD_DIR ARCH [SLOTS]   (ARCH: win32 or win64; SLOTS: how many, default 1)
+#                                              prints nothing, idempotent
 #   wine-env.sh stop BUILD_DIR
-#   source wine-env.sh; wine_env_export BUILD_DIR ARCH   sets WINEPREFIX, DISPLAY ...
+#   source wine-env.sh; wine_env_export BUILD_DIR ARCH [SLOT]   sets WINEPREFIX, DISPLAY ...
 set -u
 
 wine_loader() {  # ARCH -> program that runs that kind of Windows program
@@ -22,8 +29,13 @@ wine_server() {
   else echo /usr/lib/wine/wineserver; fi
 }
 
-wine_env_export() {  # BUILD_DIR ARCH
-  local state="$1/wine-$2"
+wine_state_dir() {  # BUILD_DIR ARCH SLOT -> the slot's folder
+  if [ "${3:-0}" = 0 ]; then echo "$1/wine-$2"; else echo "$1/wine-$2-slot$3"; fi
+}
+
+wine_env_export() {  # BUILD_DIR ARCH [SLOT]
+  local state
+  state=$(wine_state_dir "$1" "$2" "${3:-0}")
   export WINEPREFIX="$state/prefix"
   export WINEARCH="$2"
   export WINEDEBUG="${WINEDEBUG:--all}"
@@ -32,8 +44,9 @@ wine_env_export() {  # BUILD_DIR ARCH
   WINE_STATE="$state"
 }
 
-wine_env_start() {  # BUILD_DIR ARCH
-  wine_env_export "$1" "$2"
+wine_env_start() {  # BUILD_DIR ARCH [SLOT]
+  local slot="${3:-0}"
+  wine_env_export "$1" "$2" "$slot"
   mkdir -p "$WINE_STATE"
   exec 9>"$WINE_STATE/lock"
   flock 9
@@ -50,8 +63,16 @@ wine_env_start() {  # BUILD_DIR ARCH
   fi
   export DISPLAY="$(cat "$WINE_STATE/display")"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    "$(wine_loader "$2")" wineboot -i </dev/null >/dev/null 2>&1 9>&-
-    "$(wine_server)" -w
+    local first
+    first="$(wine_state_dir "$1" "$2" 0)/prefix"
+    if [ "$slot" != 0 ] && [ -f "$first/system.reg" ]; then
+      # A copy of slot 0's finished prefix: a second wineboot would take as
+      # long as the first.
+      cp -a "$first" "$WINEPREFIX"
+    else
+      "$(wine_loader "$2")" wineboot -i </dev/null >/dev/null 2>&1 9>&-
+      "$(wine_server)" -w
+    fi
   fi
   # Window frames draw their buttons with Marlett; Debian's Wine does not
   # find the copy that fonts-wine installs, so the prefix gets its own.
@@ -68,9 +89,28 @@ wine_env_start() {  # BUILD_DIR ARCH
   flock -u 9
 }
 
+wine_env_start_slots() {  # BUILD_DIR ARCH SLOTS
+  local slot
+  for slot in $(seq 0 $((${3:-1} - 1))); do wine_env_start "$1" "$2" "$slot"; done
+}
+
+# The slot CTest gave the running test ("wine" resource), else 0.
+wine_ctest_slot() {
+  local group i
+  for i in $(seq 0 $((${CTEST_RESOURCE_GROUP_COUNT:-0} - 1))); do
+    group="CTEST_RESOURCE_GROUP_${i}_WINE"
+    if [ -n "${!group:-}" ]; then
+      group="${!group#id:}"
+      echo "${group%%,*}"
+      return
+    fi
+  done
+  echo 0
+}
+
 wine_env_stop() {  # BUILD_DIR
   local state
-  for state in "$1"/wine-win32 "$1"/wine-win64; do
+  for state in "$1"/wine-win32 "$1"/wine-win64 "$1"/wine-win32-slot* "$1"/wine-win64-slot*; do
     [ -d "$state" ] || continue
     WINEPREFIX="$state/prefix" "$(wine_server)" -k >/dev/null 2>&1 || true
     local pid
@@ -83,8 +123,8 @@ wine_env_stop() {  # BUILD_DIR
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   case "${1:-}" in
-    start) wine_env_start "$2" "$3" ;;
+    start) wine_env_start_slots "$2" "$3" "${4:-1}" ;;
     stop) wine_env_stop "$2" ;;
-    *) echo "usage: wine-env.sh start BUILD_DIR ARCH | stop BUILD_DIR" >&2; exit 2 ;;
+    *) echo "usage: wine-env.sh start BUILD_DIR ARCH [SLOTS] | stop BUILD_DIR" >&2; exit 2 ;;
   esac
 fi
