@@ -118,9 +118,9 @@ TEST_F(BrandedSetup, ShowsItsOwnIconAndVersionAndStillRuns) {
     brand.version_numbers = {1, 2, 3, 4};
     brand.description = "Example Application Setup";
     brand.copyright = "\xC2\xA9 2024 Example Publisher";
-    pack::BuildResult result;
-    std::string error;
-    ASSERT_TRUE(pack::BuildPackage(request, result, error)) << error;
+    const auto built = pack::BuildPackage(request);
+    ASSERT_TRUE(built) << (built ? "" : built.error().message);
+    const pack::BuildResult result = built ? *built : pack::BuildResult{};
     const fs::path setup = request.output_path;
 
     std::ifstream icon_in(icon_path, std::ios::binary);

@@ -118,9 +118,9 @@ TEST_F(EntryNames, SetupDeliversGroesseTxt) {
   request.stub_path = bin + "\\DunvexStub.exe";
   request.files_folder = (root_ / "files").string();
   request.output_path = (root_ / "setup.exe").string();
-  pack::BuildResult result;
-  std::string error;
-  ASSERT_TRUE(pack::BuildPackage(request, result, error)) << error;
+  const auto built = pack::BuildPackage(request);
+  ASSERT_TRUE(built) << (built ? "" : built.error().message);
+  const pack::BuildResult result = built ? *built : pack::BuildResult{};
   fixture::Program setup(request.output_path, "/hide");
   const long code = setup.Wait();
   ::SetEnvironmentVariableA("DUNVEX_ENGINE_REPORT", nullptr);

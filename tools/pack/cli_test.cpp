@@ -103,6 +103,52 @@ TEST_F(Cli, MessagesAndExitCodes) {
   }
 }
 
+// Every command reads its options with the one reader: the same messages
+// for a missing value, an unknown option (with the nearest one), a bad
+// number, and the usage exit code.
+TEST_F(Cli, OptionErrorsOfEveryCommand) {
+  struct Case {
+    const char* arguments;
+    const char* error;
+  } cases[] = {
+      {"build good.dvxproj --output Setup.exe --stub", "dunvex-pack: --stub needs a path\n"},
+      {"build good.dvxproj --stub stub.exe --outptu Setup.exe",
+       "dunvex-pack: unknown option --outptu (did you mean --output?)\n"},
+      {"build good.dvxproj --stub stub.exe -o Setup.exe --seed=0",
+       "dunvex-pack: --seed needs a number from 1 to 4294967295, not 0\n"},
+      {"build good.dvxproj --stub stub.exe -o Setup.exe -q --verbose",
+       "dunvex-pack: --quiet and --verbose exclude each other\n"},
+      {"build good.dvxproj --stub stub.exe -o Setup.exe --quiet=yes",
+       "dunvex-pack: --quiet takes no value\n"},
+      {"build good.dvxproj other.dvxproj --stub stub.exe -o Setup.exe",
+       "dunvex-pack: more than one project given: good.dvxproj and other.dvxproj\n"},
+      {"publish good.dvxproj --setup Setup.exe --output", "dunvex-pack: --output needs a folder\n"},
+      {"publish good.dvxproj --setup Setup.exe -o out --stamp=x",
+       "dunvex-pack: --stamp needs a number from 1 to 2147483647, not x\n"},
+      {"publish good.dvxproj --setup Setup.exe -o out --inform",
+       "dunvex-pack: --inform needs the notice file\n"},
+      {"publish good.dvxproj --setup Setup.exe -o out --stmap 3",
+       "dunvex-pack: unknown option --stmap (did you mean --stamp?)\n"},
+      {"info Setup.exe --agnet Agent.exe", "dunvex-pack: unknown option --agnet (did you mean --agent?)\n"},
+      {"info App.info --original", "dunvex-pack: --original needs a file\n"},
+      {"info a.exe b.exe", "dunvex-pack: info takes one file, not a.exe and b.exe\n"},
+      {"help bogus", "dunvex-pack: no help on bogus (topics: build publish info)\n"},
+      {"help pubish", "dunvex-pack: no help on pubish (did you mean publish? topics: build publish info)\n"},
+      {"biuld good.dvxproj", "dunvex-pack: unknown command biuld (did you mean build? commands: "},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Pack(c.arguments);
+    EXPECT_EQ(run.code, 1) << c.arguments;
+    EXPECT_EQ(run.err.rfind(c.error, 0), 0u) << c.arguments << ":\n" << run.err;
+    EXPECT_NE(run.err.find("\nMore: dunvex-pack help\n"), std::string::npos) << "the usage follows";
+    EXPECT_TRUE(run.out.empty()) << run.out;
+  }
+  // A value may also be joined with "=".
+  const Outcome joined = Pack("build good.dvxproj --stub=stub.exe --output=Setup.exe --quiet");
+  EXPECT_EQ(joined.code, 0) << joined.err;
+  EXPECT_TRUE(fs::exists(root_ / "Setup.exe"));
+}
+
 TEST_F(Cli, BuildSummaryWarningsAndADamagedSetup) {
   WriteFile("nolang.dvxproj", "[package]\nfiles = app\nengine = Engine.exe\n");
   const Outcome built = Pack("build nolang.dvxproj --stub stub.exe --output Setup.exe");

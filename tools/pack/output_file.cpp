@@ -25,53 +25,50 @@ OutputFile::~OutputFile() {
   fs::remove(temporary_path_, ignored);
 }
 
-bool OutputFile::Failed(const std::string& what, std::string& error) {
-  error = what + " " + ShownPath(final_path_) + ": " + LastErrorReason();
-  return false;
+PackError OutputFile::Failed(const std::string& what) const {
+  return WriteError(what + " " + ShownPath(final_path_) + ": " + LastErrorReason());
 }
 
-bool OutputFile::Create(std::string& error) {
+Status OutputFile::Create() {
   file_ = OpenFile(temporary_path_, "wb");
-  if (file_) return true;
+  if (file_) return Ok();
   const int reason = errno;
   const fs::path folder = final_path_.parent_path();
   std::error_code ec;
-  error = "cannot create " + ShownPath(final_path_) + ": " + std::generic_category().message(reason);
+  std::string message =
+      "cannot create " + ShownPath(final_path_) + ": " + std::generic_category().message(reason);
   if (!folder.empty() && !fs::is_directory(folder, ec))
-    error += " (the folder " + ShownPath(folder) + " does not exist)";
-  return false;
+    message += " (the folder " + ShownPath(folder) + " does not exist)";
+  return WriteError(std::move(message));
 }
 
-bool OutputFile::Write(const void* data, size_t size, std::string& error) {
-  if (size > 0 && std::fwrite(data, 1, size, file_.get()) != size) return Failed("cannot write", error);
+Status OutputFile::Write(const void* data, size_t size) {
+  if (size > 0 && std::fwrite(data, 1, size, file_.get()) != size) return Failed("cannot write");
   size_ += size;
-  return true;
+  return Ok();
 }
 
-bool OutputFile::WriteAt(uint64_t offset, const void* data, size_t size, std::string& error) {
+Status OutputFile::WriteAt(uint64_t offset, const void* data, size_t size) {
   if (!SeekFile(file_.get(), offset) || std::fwrite(data, 1, size, file_.get()) != size ||
       !SeekFile(file_.get(), size_))
-    return Failed("cannot write", error);
-  return true;
+    return Failed("cannot write");
+  return Ok();
 }
 
-bool OutputFile::Flush(std::string& error) {
-  if (std::fflush(file_.get()) != 0) return Failed("cannot write", error);
-  return true;
+Status OutputFile::Flush() {
+  if (std::fflush(file_.get()) != 0) return Failed("cannot write");
+  return Ok();
 }
 
-bool OutputFile::Commit(std::string& error) {
+Status OutputFile::Commit() {
   // A full disk may show only when the last buffer goes out.
-  if (std::fflush(file_.get()) != 0) return Failed("cannot write", error);
-  if (std::fclose(file_.release()) != 0) return Failed("cannot write", error);
+  if (std::fflush(file_.get()) != 0) return Failed("cannot write");
+  if (std::fclose(file_.release()) != 0) return Failed("cannot write");
   std::error_code ec;
   fs::rename(temporary_path_, final_path_, ec);
-  if (ec) {
-    error = "cannot replace " + ShownPath(final_path_) + ": " + ec.message();
-    return false;
-  }
+  if (ec) return WriteError("cannot replace " + ShownPath(final_path_) + ": " + ec.message());
   committed_ = true;
-  return true;
+  return Ok();
 }
 
 }  // namespace pack

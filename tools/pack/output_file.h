@@ -7,6 +7,7 @@
 #include <string>
 
 #include "file_io.h"
+#include "pack_error.h"
 
 namespace pack {
 
@@ -19,20 +20,21 @@ class OutputFile {
   ~OutputFile();
 
   // Creates the temporary file (replacing one left by an interrupted build).
-  bool Create(std::string& error);
-  bool Write(const void* data, size_t size, std::string& error);
-  bool WriteAt(uint64_t offset, const void* data, size_t size, std::string& error);
+  // Every failure is a write error naming the final path.
+  Status Create();
+  Status Write(const void* data, size_t size);
+  Status WriteAt(uint64_t offset, const void* data, size_t size);
   // Writes out what is buffered, so that the temporary file can be read back.
-  bool Flush(std::string& error);
+  Status Flush();
   // Closes the file and renames it to the final path.
-  bool Commit(std::string& error);
+  Status Commit();
 
   const std::filesystem::path& FinalPath() const { return final_path_; }
   const std::filesystem::path& TemporaryPath() const { return temporary_path_; }
   uint64_t Size() const { return size_; }
 
  private:
-  bool Failed(const std::string& what, std::string& error);
+  PackError Failed(const std::string& what) const;
 
   std::filesystem::path final_path_;
   std::filesystem::path temporary_path_;

@@ -76,20 +76,23 @@ bool ReadWholeFile(const fs::path& path, Bytes& bytes, std::string& reason) {
 
 class Writer {
  public:
-  Writer(const BuildRequest& request, BuildResult& result, std::string& error)
-      : request_(request), project_(request.project), result_(result), error_(error) {}
+  Writer(const BuildRequest& request, BuildResult& result)
+      : request_(request), project_(request.project), result_(result) {}
 
+  // False when the build failed; error() says why.
   bool Run();
+  const PackError& error() const { return error_; }
 
  private:
-  bool Fail(const std::string& message, BuildFailure failure = BuildFailure::kInput) {
-    error_ = message;
-    result_.failure = failure;
+  bool Fail(const std::string& message, ExitCode code = ExitCode::kInput) {
+    error_ = {code, message};
     return false;
   }
-  bool WriteFailed() {
-    result_.failure = BuildFailure::kWrite;
-    return false;
+  // Keeps the failure of a step.
+  template <typename T>
+  bool Take(const Result<T>& step) {
+    if (!step) error_ = step.error();
+    return step.ok();
   }
   bool ReadStub();
   bool CheckPartSize();
@@ -108,7 +111,7 @@ class Writer {
   const BuildRequest& request_;
   const Project& project_;
   BuildResult& result_;
-  std::string& error_;
+  PackError error_;
 
   std::vector<SourceFile> files_;
   Bytes stub_;
@@ -235,12 +238,10 @@ bool Writer::OpenPart() {
   outputs_.push_back(std::make_unique<OutputFile>(path));
   part_ = outputs_.back().get();
   part_has_entries_ = false;
-  return part_->Create(error_) || WriteFailed();
+  return Take(part_->Create());
 }
 
-bool Writer::Write(const void* data, size_t size) {
-  return part_->Write(data, size, error_) || WriteFailed();
-}
+bool Writer::Write(const void* data, size_t size) { return Take(part_->Write(data, size)); }
 
 bool Writer::WriteBlock(const std::string& data, bool compressed) {
   if (data.size() > 0x7FFFFFFF) return Fail("an entry is too large");
@@ -305,10 +306,9 @@ bool Writer::FinishPart(bool another_follows) {
     uint8_t end_offset[8];
     StoreLE32(end_offset, static_cast<uint32_t>(size >> 32));
     StoreLE32(end_offset + 4, static_cast<uint32_t>(size));
-    if (!part_->WriteAt(package::kPackageEndHighOffset, end_offset, sizeof end_offset, error_))
-      return WriteFailed();
+    if (!Take(part_->WriteAt(package::kPackageEndHighOffset, end_offset, sizeof end_offset))) return false;
   }
-  if (!part_->Flush(error_)) return WriteFailed();
+  if (!Take(part_->Flush())) return false;
 
   uint32_t checksum = package::kChecksumOff;
   ChecksumUse use = ChecksumUse::kSwitchedOff;
@@ -318,14 +318,14 @@ bool Writer::FinishPart(bool another_follows) {
     auto source = OpenFileForReading(part_->TemporaryPath().string());
     if (!source)
       return Fail("cannot read back " + part_->TemporaryPath().string() + ": " + LastErrorReason(),
-                  BuildFailure::kWrite);
+                  ExitCode::kWrite);
     checksum = package::PackageChecksum(*source, package::kTrailerSize);
     use = ChecksumUse::kChecked;
   }
   uint8_t sum[4];
   StoreLE32(sum, checksum);
-  if (!part_->WriteAt(size - package::kTrailerSize + package::trailer_offset::kChecksum, sum, 4, error_))
-    return WriteFailed();
+  if (!Take(part_->WriteAt(size - package::kTrailerSize + package::trailer_offset::kChecksum, sum, 4)))
+    return false;
   result_.parts.push_back(ShownPath(part_->FinalPath()));
   result_.part_sizes.push_back(size);
   result_.part_checksums.push_back(checksum);
@@ -336,7 +336,7 @@ bool Writer::FinishPart(bool another_follows) {
 bool Writer::CommitParts() {
   // Part 1 last: until it is renamed, the previous setup file is whole.
   for (size_t i = outputs_.size(); i-- > 0;)
-    if (!outputs_[i]->Commit(error_)) return WriteFailed();
+    if (!Take(outputs_[i]->Commit())) return false;
   return true;
 }
 
@@ -358,9 +358,11 @@ void Writer::AddWarnings() {
 }
 
 bool Writer::Run() {
-  if (!project_.web_setup &&
-      !CollectSourceFiles(project_, request_.files_folder, request_.latest_date, files_, error_))
-    return Fail(error_);
+  if (!project_.web_setup) {
+    auto files = CollectSourceFiles(project_, request_.files_folder, request_.latest_date);
+    if (!Take(files)) return false;
+    files_ = std::move(*files);
+  }
   if (!ReadStub()) return false;
   MakeSpaceTable();
   MakeHeaderLists();
@@ -378,6 +380,7 @@ bool Writer::Run() {
   for (const auto& file : files_)
     if (!WriteFileEntries(file)) return false;
   result_.files_count = Narrow<uint32_t>(files_.size());
+  for (const auto& file : files_) result_.files.emplace_back(file.shown_name, file.size);
   if (!FinishPart(false) || !CommitParts()) return false;
   AddWarnings();
   return true;
@@ -417,14 +420,13 @@ uint32_t DerivedSeed(const Project& project) {
   return hash == 0 ? 1 : hash;
 }
 
-bool BuildPackage(const BuildRequest& request, BuildResult& result, std::string& error) {
-  result = BuildResult{};
-  Writer writer(request, result, error);
-  if (writer.Run()) return true;
-  // The writer's temporary files are gone with it; no final path was touched.
-  result.parts.clear();
-  result.part_sizes.clear();
-  return false;
+Result<BuildResult> BuildPackage(const BuildRequest& request) {
+  BuildResult result;
+  // The writer's temporary files are gone with it when it fails; no final
+  // path was touched.
+  Writer writer(request, result);
+  if (!writer.Run()) return writer.error();
+  return result;
 }
 
 }  // namespace pack

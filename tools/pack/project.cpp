@@ -147,10 +147,6 @@ std::string LowerAscii(std::string text) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-std::string DidYouMean(const std::vector<std::string>& matches) {
-  return matches.empty() ? "" : "did you mean " + JoinWords(matches, " or ") + "? ";
-}
-
 class Parser {
  public:
   explicit Parser(std::vector<std::string>* warnings) : warnings_(warnings) {}
@@ -448,10 +444,12 @@ std::string Project::LineOf(const std::string& section_key) const {
   return found == key_lines.end() ? "" : "line " + std::to_string(found->second) + ": ";
 }
 
-std::optional<Project> ParseProject(const std::string& text, std::string& error,
-                                    std::vector<std::string>* warnings) {
+Result<Project> ParseProject(const std::string& text, std::vector<std::string>* warnings) {
   Parser parser(warnings);
-  return parser.Parse(text, error);
+  std::string error;
+  auto project = parser.Parse(text, error);
+  if (!project) return InputError(error);
+  return std::move(*project);
 }
 
 bool IsKnownCodePage(int code_page) {

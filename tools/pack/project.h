@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "pack_error.h"
+
 namespace pack {
 
 struct LanguageSection {
@@ -101,12 +103,10 @@ struct Project {
   std::string LineOf(const std::string& section_key) const;
 };
 
-// Parses a project text; on failure returns nullopt and sets `error` to a
-// message naming the line. Doubtful but possibly meant content (no language
-// section, a single section with a name no user's language has) adds a
-// message to `warnings`.
-std::optional<Project> ParseProject(const std::string& text, std::string& error,
-                                    std::vector<std::string>* warnings = nullptr);
+// Parses a project text; a failure is an input error naming the line.
+// Doubtful but possibly meant content (no language section, a single section
+// with a name no user's language has) adds a message to `warnings`.
+Result<Project> ParseProject(const std::string& text, std::vector<std::string>* warnings = nullptr);
 
 // The Windows code pages a project can name for its file names.
 bool IsKnownCodePage(int code_page);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "language_check.h"
+#include "pack_test_folder.h"
 
 TEST(Project, ReadsEverySection) {
   const std::string text =
@@ -38,10 +39,9 @@ TEST(Project, ReadsEverySection) {
       "BtnText = |&OK|&Cancel|\n"
       "[language German]\n"
       "s0 = Hallo\n";
-  std::string error;
   std::vector<std::string> warnings;
-  auto p = pack::ParseProject(text, error, &warnings);
-  ASSERT_TRUE(p) << error;
+  auto p = pack::ParseProject(text, &warnings);
+  ASSERT_TRUE(p) << fixture::Message(p);
   EXPECT_TRUE(warnings.empty()) << warnings[0];
   EXPECT_EQ(p->files_folder, "app");
   EXPECT_EQ(p->engine_arguments, "/X /Y");
@@ -136,9 +136,9 @@ TEST(Project, ErrorsNameTheLineAndWhatIsValid) {
       {"[branding]\ncompany = Caf\xE9\n", "line 2: company is not UTF-8 text"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_FALSE(pack::ParseProject(c.text, error)) << c.text;
-    EXPECT_EQ(error, c.error) << c.text;
+    const auto project = pack::ParseProject(c.text);
+    EXPECT_FALSE(project) << c.text;
+    EXPECT_EQ(fixture::Message(project), c.error) << c.text;
   }
 }
 
@@ -159,17 +159,17 @@ TEST(Project, WarnsWhereThePublisherMayMeanIt) {
        "line 4: the stub never looks up the key FontNme (did you mean FontName? keys: "},
   };
   for (const auto& c : cases) {
-    std::string error;
     std::vector<std::string> warnings;
-    EXPECT_TRUE(pack::ParseProject(c.text, error, &warnings)) << error;
+    const auto project = pack::ParseProject(c.text, &warnings);
+    EXPECT_TRUE(project) << fixture::Message(project);
     ASSERT_EQ(warnings.size(), 1u) << c.text;
     EXPECT_EQ(warnings[0].rfind(c.warning, 0), 0u) << warnings[0];
   }
 }
 
 TEST(Project, AWebStubNeedsNoEngine) {
-  std::string error;
-  EXPECT_TRUE(pack::ParseProject("[package]\nweb_setup = yes\n[language English]\n", error)) << error;
+  const auto project = pack::ParseProject("[package]\nweb_setup = yes\n[language English]\n");
+  EXPECT_TRUE(project) << fixture::Message(project);
 }
 
 TEST(Project, LanguageNamesAreTheOnesTheStubCanChoose) {

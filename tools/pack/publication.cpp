@@ -55,76 +55,59 @@ class KnownValues : public SystemValues {
 
 std::string YesNo(bool value) { return value ? "1" : "0"; }
 
-bool Fail(std::string& error, const Project& project, const std::string& key, const std::string& why) {
-  error = project.LineOf("publish." + key) + why;
-  return false;
+PackError Fail(const Project& project, const std::string& key, const std::string& why) {
+  return InputError(project.LineOf("publish." + key) + why);
 }
 
-std::optional<std::string> ReadWhole(const fs::path& path, int64_t limit, std::string& error) {
+Result<std::string> ReadWhole(const fs::path& path, int64_t limit) {
   File file = OpenFile(path, "rb");
-  if (!file) {
-    error = "cannot read " + ShownPath(path) + ": " + LastErrorReason();
-    return std::nullopt;
-  }
+  if (!file) return InputError("cannot read " + ShownPath(path) + ": " + LastErrorReason());
   std::string data;
   char buffer[65536];
   size_t n = 0;
   while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
     data.append(buffer, n);
-    if (static_cast<int64_t>(data.size()) > limit) {
-      error = ShownPath(path) + " is larger than " + GroupedNumber(static_cast<uint64_t>(limit)) + " bytes";
-      return std::nullopt;
-    }
+    if (static_cast<int64_t>(data.size()) > limit)
+      return InputError(ShownPath(path) + " is larger than " + GroupedNumber(static_cast<uint64_t>(limit)) +
+                        " bytes");
   }
   return data;
 }
 
-bool WriteWhole(const fs::path& path, std::string_view data, PublishResult& result, std::string& error) {
+Status WriteWhole(const fs::path& path, std::string_view data, PublishResult& result) {
   OutputFile out(path);
-  if (!out.Create(error) || !out.Write(data.data(), data.size(), error) || !out.Commit(error)) {
-    result.write_failed = true;
-    return false;
-  }
+  Status status = out.Create();
+  if (status) status = out.Write(data.data(), data.size());
+  if (status) status = out.Commit();
+  if (!status) return status;
   result.written.push_back(path);
-  return true;
+  result.written_sizes.push_back(data.size());
+  return Ok();
 }
 
 // Copies the setup through a fixed buffer; returns its size.
-std::optional<uint64_t> CopySetup(const fs::path& from, const fs::path& to, PublishResult& result,
-                                  std::string& error) {
-  std::error_code same_error;
-  if (fs::exists(to) && fs::equivalent(from, to, same_error)) {
+Result<uint64_t> CopySetup(const fs::path& from, const fs::path& to, PublishResult& result) {
+  std::error_code ec;
+  if (fs::equivalent(from, to, ec)) {
+    const uint64_t size = fs::file_size(to, ec);
+    if (ec) return InputError("cannot read " + ShownPath(to) + ": " + ec.message());
     result.written.push_back(to);
-    return fs::file_size(to);
+    result.written_sizes.push_back(size);
+    return size;
   }
   File in = OpenFile(from, "rb");
-  if (!in) {
-    error = "cannot read " + ShownPath(from) + ": " + LastErrorReason();
-    return std::nullopt;
-  }
+  if (!in) return InputError("cannot read " + ShownPath(from) + ": " + LastErrorReason());
   OutputFile out(to);
-  if (!out.Create(error)) {
-    result.write_failed = true;
-    return std::nullopt;
-  }
+  if (Status created = out.Create(); !created) return created.error();
   char buffer[65536];
   size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) {
-    if (!out.Write(buffer, n, error)) {
-      result.write_failed = true;
-      return std::nullopt;
-    }
-  }
-  if (std::ferror(in.get())) {
-    error = "cannot read " + ShownPath(from) + ": " + LastErrorReason();
-    return std::nullopt;
-  }
+  while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0)
+    if (Status written = out.Write(buffer, n); !written) return written.error();
+  if (std::ferror(in.get())) return InputError("cannot read " + ShownPath(from) + ": " + LastErrorReason());
   const uint64_t size = out.Size();
-  if (!out.Commit(error)) {
-    result.write_failed = true;
-    return std::nullopt;
-  }
+  if (Status committed = out.Commit(); !committed) return committed.error();
   result.written.push_back(to);
+  result.written_sizes.push_back(size);
   return size;
 }
 
@@ -135,8 +118,7 @@ int32_t NextStamp(const fs::path& info_path) {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
           .count();
   int64_t stamp = seconds & 0x7FFFFFFF;
-  std::string ignored;
-  if (const auto old = ReadWhole(info_path, 1 << 20, ignored)) {
+  if (const auto old = ReadWhole(info_path, 1 << 20)) {
     const int64_t previous = IniText(*old).ReadInt64("NewSetup", "Stamp", 0);
     if (previous >= stamp && previous < 0x7FFFFFFF) stamp = previous + 1;
   }
@@ -148,11 +130,9 @@ std::string WithoutTrailingSeparator(std::string text) {
   return text;
 }
 
-bool CheckFileName(const Project& project, const std::string& key, const std::string& name,
-                   std::string& error) {
-  if (IsPlainFileName(name)) return true;
-  return Fail(error, project, key,
-              "the agent takes only a plain file name (no folder, no device name): " + name);
+Status CheckFileName(const Project& project, const std::string& key, const std::string& name) {
+  if (IsPlainFileName(name)) return Ok();
+  return Fail(project, key, "the agent takes only a plain file name (no folder, no device name): " + name);
 }
 
 }  // namespace
@@ -176,17 +156,13 @@ std::string UnknownPlaceholder(std::string_view running_process) {
   return expanded.substr(open, close == std::string::npos ? std::string::npos : close - open + 1);
 }
 
-bool CheckPublishSection(const Project& project, std::string& error) {
+Status CheckPublishSection(const Project& project) {
   const PublishSection& publish = project.publish;
-  if (!project.has_agent_list || project.info_file_name.empty() || project.product_token.empty()) {
-    error =
-        "publish needs the [agent] list of the installed agents: UpdateURL, InfoFileName and ProductToken";
-    return false;
-  }
-  if (!publish.present || !project.key_lines.contains("publish.version")) {
-    error = "publish needs a [publish] section with the new version, e.g. version = 2";
-    return false;
-  }
+  if (!project.has_agent_list || project.info_file_name.empty() || project.product_token.empty())
+    return InputError(
+        "publish needs the [agent] list of the installed agents: UpdateURL, InfoFileName and ProductToken");
+  if (!publish.present || !project.key_lines.contains("publish.version"))
+    return InputError("publish needs a [publish] section with the new version, e.g. version = 2");
   // The agent matches whole items exactly: a blank beside an item makes it
   // another item, which no installed version ever matches.
   if (!publish.valid_versions.empty()) {
@@ -195,12 +171,12 @@ bool CheckPublishSection(const Project& project, std::string& error) {
       const std::string item = rest.substr(0, comma);
       const auto n = ParseInt64(item);
       if (!n || std::to_string(*n) != item || *n < 1)
-        return Fail(error, project, "valid_versions",
+        return Fail(project, "valid_versions",
                     "bad item \"" + item +
                         "\" in valid_versions: the agent matches whole decimal version numbers above 0, "
                         "separated by commas without blanks (e.g. 1,2,3)");
       if (*n >= publish.version)
-        return Fail(error, project, "valid_versions",
+        return Fail(project, "valid_versions",
                     "valid_versions names version " + item + ", which is not below version " +
                         std::to_string(publish.version) +
                         ": an agent updates only to a higher version than the one installed");
@@ -213,56 +189,50 @@ bool CheckPublishSection(const Project& project, std::string& error) {
     std::vector<std::string> short_names;
     for (const ShutDownName& name : kShutDownNames) short_names.emplace_back(name.name);
     const auto matches = CloseMatches(publish.shutdown, short_names);
-    return Fail(error, project, "shutdown",
+    return Fail(project, "shutdown",
                 "the agent knows no shut-down method \"" + publish.shutdown + "\" (" +
                     (matches.empty() ? "" : "did you mean " + JoinWords(matches, " or ") + "? ") +
                     "valid: " + JoinWords(names, ", ") + ")");
   }
   if (!publish.running_process.empty()) {
     if (const std::string unknown = UnknownPlaceholder(publish.running_process); !unknown.empty())
-      return Fail(error, project, "running_process",
+      return Fail(project, "running_process",
                   "the agent does not expand " + unknown +
                       " in running_process (placeholders: <InstallDir> <InstallCommonDir> <InstallAuxDir> "
                       "<ProgramFilesDir> <WinDir> <WinSysDir> <UserAppDataDir> ... docs/publishing.md)");
   } else if (publish.restart || (!publish.shutdown.empty() &&
                                  ShutDownMethodText(publish.shutdown) != std::optional(kShutDownNone))) {
-    return Fail(error, project, publish.restart ? "restart" : "shutdown",
+    return Fail(project, publish.restart ? "restart" : "shutdown",
                 "shutdown and restart need running_process, the program's path, e.g. <InstallDir>App.exe");
   }
   if (publish.confirm_download_forced && !publish.confirm_download)
-    return Fail(error, project, "confirm_download_forced",
+    return Fail(project, "confirm_download_forced",
                 "confirm_download_forced tells the user only when confirm_download = yes");
   if (publish.confirm_install_forced && !publish.confirm_install)
-    return Fail(error, project, "confirm_install_forced",
+    return Fail(project, "confirm_install_forced",
                 "confirm_install_forced tells the user only when confirm_install = yes");
-  if (!publish.update_file_name.empty() &&
-      !CheckFileName(project, "update_file_name", publish.update_file_name, error))
-    return false;
-  if (!publish.inform_file_name.empty() &&
-      !CheckFileName(project, "inform_file_name", publish.inform_file_name, error))
-    return false;
-  return true;
+  if (!publish.update_file_name.empty())
+    if (Status name = CheckFileName(project, "update_file_name", publish.update_file_name); !name)
+      return name;
+  if (!publish.inform_file_name.empty())
+    if (Status name = CheckFileName(project, "inform_file_name", publish.inform_file_name); !name)
+      return name;
+  return Ok();
 }
 
-bool CheckSetupToken(const Project& project, const std::string& setup_path, std::string& error) {
+Status CheckSetupToken(const Project& project, const std::string& setup_path) {
   const TGFileInfo setup(setup_path);
-  if (!setup.HasPackage()) {
-    error = setup_path + " holds no package: publish the setup file that dunvex-pack build made";
-    return false;
-  }
-  if (setup.AgentMode()) {
-    error = setup_path + " is an agent, not a setup: publish the setup file of the new version";
-    return false;
-  }
+  if (!setup.HasPackage())
+    return InputError(setup_path + " holds no package: publish the setup file that dunvex-pack build made");
+  if (setup.AgentMode())
+    return InputError(setup_path + " is an agent, not a setup: publish the setup file of the new version");
   // Compared as the agent compares: both stored forms decoded.
   std::mt19937 random(1);
-  if (!TokensMatch(setup.ProductToken(false), EncodeHeaderFieldRandom(project.product_token, random))) {
-    error = project.LineOf("agent.producttoken") + "the setup " + setup_path +
-            " carries another product token than [agent] ProductToken: the agents would refuse it "
-            "(build it with the same [agent] list)";
-    return false;
-  }
-  return true;
+  if (!TokensMatch(setup.ProductToken(false), EncodeHeaderFieldRandom(project.product_token, random)))
+    return InputError(project.LineOf("agent.producttoken") + "the setup " + setup_path +
+                      " carries another product token than [agent] ProductToken: the agents would refuse it "
+                      "(build it with the same [agent] list)");
+  return Ok();
 }
 
 std::string InfoFileText(const std::vector<InfoKey>& keys) {
@@ -288,21 +258,21 @@ std::string InformFileText(std::string_view token, int32_t version, std::string_
   return EncodeScrambledText(record, key(random));
 }
 
-bool Publish(const PublishRequest& request, PublishResult& result, std::string& error) {
+Result<PublishResult> Publish(const PublishRequest& request) {
+  PublishResult result;
   const Project& project = request.project;
   const PublishSection& publish = project.publish;
-  if (!CheckPublishSection(project, error)) return false;
+  if (Status section = CheckPublishSection(project); !section) return section.error();
   const bool inform = !request.notice_path.empty();
-  if (request.setup_path.empty() && !inform) {
-    error = "publish needs the new setup (--setup), or a notice (--inform) for inform mode";
-    return false;
-  }
-  if (!request.setup_path.empty() && !CheckSetupToken(project, request.setup_path, error)) return false;
+  if (request.setup_path.empty() && !inform)
+    return UsageError("publish needs the new setup (--setup), or a notice (--inform) for inform mode");
+  if (!request.setup_path.empty())
+    if (Status token = CheckSetupToken(project, request.setup_path); !token) return token.error();
   const std::string download_url =
       WithoutTrailingSeparator(publish.download_url.empty() ? project.update_url : publish.download_url);
   if (download_url.empty())
     return Fail(
-        error, project, "download_url",
+        project, "download_url",
         "the agents need the address of the update folder: [publish] download_url or [agent] UpdateURL");
   const std::string info_name = FileNamePart(project.info_file_name);
   const std::string update_name = publish.update_file_name.empty()
@@ -312,34 +282,27 @@ bool Publish(const PublishRequest& request, PublishResult& result, std::string& 
                                       ? fs::path(info_name).stem().string() + ".inform"
                                       : publish.inform_file_name;
   const std::string inform_url = request.inform_url.empty() ? publish.inform_url : request.inform_url;
-  if (!request.setup_path.empty() && !CheckFileName(project, "update_file_name", update_name, error))
-    return false;
-  for (const std::string& name : {update_name, inform_name}) {
-    if (SameTextNoCase(name, info_name)) {
-      error = name + " is the INFO file's own name ([agent] InfoFileName): name the files apart";
-      return false;
-    }
-  }
-  std::optional<std::string> notice;
+  if (!request.setup_path.empty())
+    if (Status name = CheckFileName(project, "update_file_name", update_name); !name) return name.error();
+  for (const std::string& name : {update_name, inform_name})
+    if (SameTextNoCase(name, info_name))
+      return InputError(name + " is the INFO file's own name ([agent] InfoFileName): name the files apart");
+  std::string notice;
   if (inform) {
-    notice = ReadWhole(request.notice_path, kMaxNoticeBytes, error);
-    if (!notice) return false;
-    if (notice->empty() && Trim(inform_url).empty()) {
-      error = "the notice " + request.notice_path +
-              " is empty and no download address is given (--download-url or [publish] inform_url): "
-              "the agents would show nothing";
-      return false;
-    }
+    auto read = ReadWhole(request.notice_path, kMaxNoticeBytes);
+    if (!read) return read.error();
+    notice = std::move(*read);
+    if (notice.empty() && Trim(inform_url).empty())
+      return InputError(
+          "the notice " + request.notice_path +
+          " is empty and no download address is given (--download-url or [publish] inform_url): "
+          "the agents would show nothing");
   }
 
   const fs::path folder(request.output_folder);
   std::error_code made;
   fs::create_directories(folder, made);
-  if (made) {
-    error = "cannot make the folder " + ShownPath(folder) + ": " + made.message();
-    result.write_failed = true;
-    return false;
-  }
+  if (made) return WriteError("cannot make the folder " + ShownPath(folder) + ": " + made.message());
   result.stamp = request.stamp ? *request.stamp : NextStamp(folder / info_name);
   result.inform_mode = inform;
   const auto version = static_cast<int32_t>(publish.version);
@@ -353,12 +316,10 @@ bool Publish(const PublishRequest& request, PublishResult& result, std::string& 
   if (!publish.valid_versions.empty()) add("NewSetup", "ValidVersions", publish.valid_versions);
   add("NewSetup", "DownloadURL_UPDATE", download_url);
   if (!request.setup_path.empty()) {
-    const auto size = CopySetup(request.setup_path, folder / update_name, result, error);
-    if (!size) return false;
-    if (*size > 0x7FFFFFFF) {
-      error = request.setup_path + " is larger than the 2 GiB an agent can size";
-      return false;
-    }
+    const auto size = CopySetup(request.setup_path, folder / update_name, result);
+    if (!size) return size.error();
+    if (*size > 0x7FFFFFFF)
+      return InputError(request.setup_path + " is larger than the 2 GiB an agent can size");
     add("NewSetup", "NameOfUpdateFile", update_name);
     add("NewSetup", "SizeOfUpdateFile", std::to_string(*size));
   }
@@ -378,15 +339,18 @@ bool Publish(const PublishRequest& request, PublishResult& result, std::string& 
   add("General", "AutoInform", inform ? "1" : "0");
   if (inform) {
     std::mt19937 random(static_cast<uint32_t>(result.stamp));
-    const std::string inform_text = InformFileText(project.product_token, version, *notice, random);
-    if (!WriteWhole(folder / inform_name, inform_text, result, error)) return false;
+    const std::string inform_text = InformFileText(project.product_token, version, notice, random);
+    if (Status written = WriteWhole(folder / inform_name, inform_text, result); !written)
+      return written.error();
     if (!inform_url.empty()) add("AutoInform", "DownloadURL_INFORM", inform_url);
     add("AutoInform", "NameOfInformFile", inform_name);
     add("AutoInform", "SizeOfInformFile", std::to_string(inform_text.size()));
     add("AutoInform", "AutoInformW", std::to_string(publish.inform_width));
     add("AutoInform", "AutoInformH", std::to_string(publish.inform_height));
   }
-  return WriteWhole(folder / info_name, InfoFileText(keys), result, error);
+  if (Status written = WriteWhole(folder / info_name, InfoFileText(keys), result); !written)
+    return written.error();
+  return result;
 }
 
 }  // namespace pack

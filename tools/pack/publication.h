@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pack_error.h"
 #include "project.h"
 
 namespace pack {
@@ -35,10 +36,10 @@ struct PublishRequest {
 
 struct PublishResult {
   std::vector<std::filesystem::path> written;  // in the order written, the INFO file last
+  std::vector<uint64_t> written_sizes;
   std::vector<InfoKey> info;
   int32_t stamp = 0;
   bool inform_mode = false;
-  bool write_failed = false;  // else a failure is one of the input
 };
 
 // The ShutDownMethod text for a [publish] shutdown value: a short name
@@ -49,9 +50,9 @@ std::optional<std::string_view> ShutDownMethodText(std::string_view written);
 // leaves in place ("<InstalDir>"), empty when every one is known.
 std::string UnknownPlaceholder(std::string_view running_process);
 // The [publish] checks that need no file; "line N: ..." messages.
-bool CheckPublishSection(const Project& project, std::string& error);
+Status CheckPublishSection(const Project& project);
 // The token check of a setup file against the project's [agent] token.
-bool CheckSetupToken(const Project& project, const std::string& setup_path, std::string& error);
+Status CheckSetupToken(const Project& project, const std::string& setup_path);
 
 // The INFO file's text: sections in first use order, CRLF lines.
 std::string InfoFileText(const std::vector<InfoKey>& keys);
@@ -60,6 +61,7 @@ std::string InfoFileText(const std::vector<InfoKey>& keys);
 std::string InformFileText(std::string_view token, int32_t version, std::string_view body,
                            std::mt19937& random);
 
-bool Publish(const PublishRequest& request, PublishResult& result, std::string& error);
+// The files written, or an input or write error.
+Result<PublishResult> Publish(const PublishRequest& request);
 
 }  // namespace pack

@@ -24,8 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kReadError = 2;
-constexpr int kWouldNotAct = 4;
 constexpr size_t kMaxRead = 64u << 20;
 
 std::optional<std::string> ReadText(const std::string& path) {
@@ -73,11 +71,11 @@ std::string TokenVerdict(const std::string& stored, const std::optional<TokenSou
 class InfoReport {
  public:
   InfoReport(const PublicationInfoRequest& request, std::ostream& out) : request_(request), out_(out) {}
-  int Run();
+  ExitCode Run();
 
  private:
-  int Inform(const std::string& content);
-  int Info(const std::string& content);
+  ExitCode Inform(const std::string& content);
+  ExitCode Info(const std::string& content);
   void Line(const std::string& key, const std::string& value) {
     out_ << "  " << key << " = " << value << "\n";
   }
@@ -100,18 +98,18 @@ bool InfoReport::LoadAgentToken() {
   return true;
 }
 
-int InfoReport::Run() {
+ExitCode InfoReport::Run() {
   const auto content = ReadText(request_.path);
   if (!content) {
     out_ << "cannot read " << request_.path << "\n";
-    return kReadError;
+    return ExitCode::kInput;
   }
-  if (!LoadAgentToken()) return kReadError;
-  const int code = LooksLikeInformFile(*content) ? Inform(*content) : Info(*content);
-  return code != 0 ? code : (problem_ ? kWouldNotAct : 0);
+  if (!LoadAgentToken()) return ExitCode::kInput;
+  const ExitCode code = LooksLikeInformFile(*content) ? Inform(*content) : Info(*content);
+  return code != ExitCode::kDone ? code : (problem_ ? ExitCode::kDamaged : ExitCode::kDone);
 }
 
-int InfoReport::Inform(const std::string& content) {
+ExitCode InfoReport::Inform(const std::string& content) {
   const InformFile inform = ParseInformFile(content);
   out_ << "INFORM file: " << request_.path << " (" << content.size() << " bytes"
        << (content.starts_with("Scrambled=01") ? ", scrambled" : ", plain") << ")\n";
@@ -122,10 +120,10 @@ int InfoReport::Inform(const std::string& content) {
   Line("notice", body.empty() ? "(empty: the agent opens the download address instead)"
                               : std::to_string(body.size()) + " bytes" +
                                     (body.starts_with("{\\rtf") ? ", RTF" : ", plain text"));
-  return 0;
+  return ExitCode::kDone;
 }
 
-int InfoReport::Info(const std::string& content) {
+ExitCode InfoReport::Info(const std::string& content) {
   const IniText info(content);
   out_ << "INFO file: " << request_.path << "\n";
   if (!info.HasSection("NewSetup")) out_ << "  (no [NewSetup] section: every key reads as its default)\n";
@@ -194,12 +192,12 @@ int InfoReport::Info(const std::string& content) {
 
   if (request_.original_path.empty()) {
     out_ << "decision: give the installation's .original file (--original) to see what its agent decides\n";
-    return 0;
+    return ExitCode::kDone;
   }
   const auto original_text = ReadText(request_.original_path);
   if (!original_text) {
     out_ << "cannot read " << request_.original_path << "\n";
-    return kReadError;
+    return ExitCode::kInput;
   }
   const IniText original(*original_text);
   const int64_t now = request_.now ? *request_.now : LocalNowSeconds();
@@ -225,7 +223,7 @@ int InfoReport::Info(const std::string& content) {
     out_ << "the agent " << (inform_mode ? "shows the notice" : "downloads and runs the update") << "\n";
   else
     problem_ = true;
-  return 0;
+  return ExitCode::kDone;
 }
 
 }  // namespace
@@ -237,7 +235,7 @@ bool LooksLikeInformFile(const std::string& content) {
   return bar != std::string::npos && (bracket == std::string::npos || bar < bracket);
 }
 
-int PrintPublicationInfo(const PublicationInfoRequest& request, std::ostream& out) {
+ExitCode PrintPublicationInfo(const PublicationInfoRequest& request, std::ostream& out) {
   InfoReport report(request, out);
   return report.Run();
 }

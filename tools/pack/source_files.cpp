@@ -132,9 +132,12 @@ bool Collector::Run() {
 
 }  // namespace
 
-bool CollectSourceFiles(const Project& project, const fs::path& folder, std::optional<int64_t> latest_date,
-                        std::vector<SourceFile>& files, std::string& error) {
-  return Collector(project, folder, latest_date, files, error).Run();
+Result<std::vector<SourceFile>> CollectSourceFiles(const Project& project, const fs::path& folder,
+                                                   std::optional<int64_t> latest_date) {
+  std::vector<SourceFile> files;
+  std::string error;
+  if (!Collector(project, folder, latest_date, files, error).Run()) return InputError(error);
+  return files;
 }
 
 }  // namespace pack
