@@ -54,7 +54,6 @@ std::string WriteSetupFile(const fs::path& folder, std::vector<pack::LanguageSec
   request.seed = 42;
   const auto built = pack::BuildPackage(request);
   EXPECT_TRUE(built) << (built ? "" : built.error().message);
-  const pack::BuildResult result = built ? *built : pack::BuildResult{};
   return request.output_path;
 }
 

@@ -26,7 +26,6 @@ inline std::filesystem::path BuildSetup(const pack::Project& project, const std:
   request.project = project;
   const auto built = pack::BuildPackage(request);
   EXPECT_TRUE(built) << (built ? "" : built.error().message);
-  const pack::BuildResult result = built ? *built : pack::BuildResult{};
   return output;
 }
 

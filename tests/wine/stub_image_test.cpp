@@ -106,7 +106,6 @@ TEST(StubImage, RunsAloneAndAsASetupFile) {
   request.project.product_token = "token";
   const auto built = pack::BuildPackage(request);
   ASSERT_TRUE(built) << (built ? "" : built.error().message);
-  const pack::BuildResult result = built ? *built : pack::BuildResult{};
 
   // Read back through Win32 as the stub reads its own file.
   TGFileInfo info(request.output_path);
