@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -197,4 +199,210 @@ TEST_F(Cli, PublishAndCheckThePublication) {
             std::string::npos)
       << current.out;
   EXPECT_EQ(Pack("info Setup.exe --original v1.original").code, 1);
+}
+
+namespace {
+
+// r || s as the DER SEQUENCE of two INTEGERs that OpenSSL verifies.
+std::string DerSignature(const std::string& hex) {
+  std::string der_integers;
+  for (size_t half = 0; half < 2; ++half) {
+    std::string value;
+    for (size_t i = 0; i < 32; ++i)
+      value += static_cast<char>(std::stoi(hex.substr(half * 64 + 2 * i, 2), nullptr, 16));
+    while (value.size() > 1 && value[0] == 0) value.erase(0, 1);
+    if (static_cast<uint8_t>(value[0]) & 0x80) value.insert(0, 1, '\0');
+    der_integers += '\x02';
+    der_integers += static_cast<char>(value.size());
+    der_integers += value;
+  }
+  return std::string("\x30", 1) + static_cast<char>(der_integers.size()) + der_integers;
+}
+
+std::string After(const std::string& text, const std::string& key) {
+  const size_t at = text.find(key);
+  return at == std::string::npos
+             ? ""
+             : text.substr(at + key.size(), text.find('\r', at + key.size()) - at - key.size());
+}
+
+}  // namespace
+
+class SignedRelease : public Cli {
+ protected:
+  // Runs a shell command in the test folder; its standard output.
+  std::string Shell(const std::string& command) const {
+    const std::string line = "cd '" + root_.string() + "' && " + command + " >shell.txt 2>&1";
+    EXPECT_EQ(std::system(line.c_str()), 0) << command << ":\n" << ReadFile("shell.txt");
+    return ReadFile("shell.txt");
+  }
+  // Whether OpenSSL finds `file` signed by `public_key`: the bytes before
+  // its trailer, the trailer's r || s converted to DER.
+  std::string OpenSslVerdict(const std::string& file, const std::string& public_key) {
+    const std::string content = ReadFile(file);
+    const size_t trailer = content.rfind("[Signature]\r\n");
+    EXPECT_NE(trailer, std::string::npos) << content;
+    WriteFile("signed.bin", content.substr(0, trailer));
+    WriteFile("signature.der", DerSignature(After(content, "\r\nECDSA=")));
+    const std::string line = "cd '" + root_.string() + "' && openssl dgst -sha256 -verify " + public_key +
+                             " -signature signature.der signed.bin 2>&1";
+    std::string verdict;
+    if (FILE* pipe = ::popen(line.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, pipe)) verdict += buffer;
+      ::pclose(pipe);
+    }
+    return verdict;
+  }
+  std::string Sha256Sum(const std::string& file) { return Shell("sha256sum " + file).substr(0, 64); }
+};
+
+TEST_F(SignedRelease, KeysSignaturesAndHashesCheckOutWithOpenSsl) {
+  // A key of our own and one that OpenSSL made, both carried by the agents.
+  const Outcome made = Pack("keygen release");
+  ASSERT_EQ(made.code, 0) << made.err;
+  EXPECT_EQ(fs::status(root_ / "release.key").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  const std::string fingerprint =
+      Shell("openssl pkey -pubin -in release.pub -outform DER | tail -c 64 | sha256sum").substr(0, 64);
+  EXPECT_NE(made.out.find("fingerprint: " + fingerprint + "\n"), std::string::npos) << made.out;
+  EXPECT_EQ(Shell("openssl pkey -in release.key -pubout"), ReadFile("release.pub"));
+  const std::string key_before = ReadFile("release.key");
+  const Outcome again = Pack("keygen release");
+  EXPECT_EQ(again.code, 3);
+  EXPECT_NE(again.err.find("cannot write release.key: the file exists, and keygen never replaces a key"),
+            std::string::npos)
+      << again.err;
+  EXPECT_EQ(ReadFile("release.key"), key_before);
+  Shell(
+      "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out other.key && "
+      "openssl pkey -in other.key -pubout -out other.pub");
+  Shell("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out stray.key");
+  const std::string other_fingerprint =
+      Shell("openssl pkey -pubin -in other.pub -outform DER | tail -c 64 | sha256sum").substr(0, 64);
+  const Outcome info_key = Pack("info other.key");
+  EXPECT_EQ(info_key.out, "other.key: ECDSA P-256 private key (with its public half)\nfingerprint: " +
+                              other_fingerprint + "\n");
+
+  const std::string agent =
+      "[package]\nfiles = app\nengine = Engine.exe\ncreate_agent = yes\n[language English]\ns0 = Title\n"
+      "[agent]\nUpdateURL = http://example.test/u\nInfoFileName = App.info\nAgentExeName = Agent.exe\n"
+      "ProductToken = token\nrelease_keys = release.pub, other.pub\n[publish]\nversion = 2\nexpires = 30\n";
+  WriteFile("app.dvxproj", agent);
+  ASSERT_EQ(Pack("build app.dvxproj --stub stub.exe --output Setup.exe -q").code, 0);
+  const Outcome info = Pack("info Setup.exe");
+  EXPECT_NE(info.out.find("release keys:\n  " + fingerprint + "\n  " + other_fingerprint + "\n"),
+            std::string::npos)
+      << info.out;
+
+  struct Refusal {
+    const char* arguments;
+    const char* error;
+  } refusals[] = {
+      {"publish app.dvxproj --setup Setup.exe -o web",
+       "dunvex-pack: app.dvxproj: line 12: the agents carry release keys ([agent] release_keys) and refuse "
+       "an "
+       "unsigned release: sign it with --key NAME.key or [publish] key = NAME.key\n"},
+      {"publish app.dvxproj --setup Setup.exe -o web --key stray.key", ") is not among [agent] release_keys"},
+      {"publish app.dvxproj --setup Setup.exe -o web --key other.pub",
+       "other.pub is a public key: sign with the private key"},
+  };
+  for (const Refusal& c : refusals) {
+    const Outcome run = Pack(c.arguments);
+    EXPECT_EQ(run.code, 2) << c.arguments;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << c.arguments << ":\n" << run.err;
+    EXPECT_FALSE(fs::exists(root_ / "web" / "App.info"));
+  }
+
+  const int64_t now = std::time(nullptr);
+  const Outcome published = Pack("publish app.dvxproj --setup Setup.exe -o web --key other.key");
+  ASSERT_EQ(published.code, 0) << published.err;
+  EXPECT_NE(published.out.find("signed with the key " + other_fingerprint), std::string::npos)
+      << published.out;
+  const std::string info_file = ReadFile("web/App.info");
+  EXPECT_EQ(After(info_file, "\r\nSHA256OfUpdateFile="), Sha256Sum("web/Setup.exe"));
+  EXPECT_EQ(After(info_file, "\r\n[Signature]\r\nKey="), other_fingerprint);
+  const int64_t expires = std::stoll(After(info_file, "\r\nExpires="));
+  EXPECT_GE(expires, now + 30 * 86400);
+  EXPECT_LE(expires, now + 30 * 86400 + 60);
+  EXPECT_EQ(OpenSslVerdict("web/App.info", "other.pub"), "Verified OK\n");
+  EXPECT_NE(OpenSslVerdict("web/App.info", "release.pub"), "Verified OK\n");
+  // info judges the publication as an agent with these keys would.
+  const Outcome judged = Pack("info web/App.info --agent Setup.exe");
+  EXPECT_EQ(judged.code, 0) << judged.out;
+  EXPECT_NE(
+      judged.out.find("  signature = by the key " + other_fingerprint + ": valid, a key of Setup.exe\n"),
+      std::string::npos)
+      << judged.out;
+  EXPECT_NE(judged.out.find(", the file beside matches\n"), std::string::npos) << judged.out;
+  std::string altered = info_file;
+  altered.replace(altered.find("VersionNew=2"), 12, "VersionNew=3");
+  WriteFile("web/App.info", altered);
+  const Outcome forged = Pack("info web/App.info --agent Setup.exe");
+  EXPECT_EQ(forged.code, 4);
+  EXPECT_NE(forged.out.find(": NOT VALID (the file was changed after signing)"), std::string::npos)
+      << forged.out;
+  WriteFile("web/App.info", info_file);
+  WriteFile("web/Setup.exe", ReadFile("web/Setup.exe") + "x");
+  const Outcome swapped = Pack("info web/App.info --agent Setup.exe");
+  EXPECT_EQ(swapped.code, 4);
+  EXPECT_NE(swapped.out.find(", the file beside DIFFERS: an agent with keys refuses it"), std::string::npos)
+      << swapped.out;
+
+  // Inform mode: the INFORM file signed the same way, its hash in the INFO.
+  WriteFile("notice.txt", "Version 2 is out");
+  const Outcome inform = Pack(
+      "publish app.dvxproj --inform notice.txt --download-url http://example.test/d "
+      "-o inform --key release.key");
+  ASSERT_EQ(inform.code, 0) << inform.err;
+  const std::string inform_info = ReadFile("inform/App.info");
+  EXPECT_EQ(After(inform_info, "\r\nSHA256OfInformFile="), Sha256Sum("inform/App.inform"));
+  EXPECT_EQ(std::stoll(After(inform_info, "\r\nSizeOfInformFile=")),
+            static_cast<int64_t>(fs::file_size(root_ / "inform" / "App.inform")));
+  EXPECT_EQ(OpenSslVerdict("inform/App.inform", "release.pub"), "Verified OK\n");
+  EXPECT_EQ(OpenSslVerdict("inform/App.info", "release.pub"), "Verified OK\n");
+}
+
+TEST_F(SignedRelease, UnsignedReleasesWarnAndWebStubsCarryTheFullSetupsHash) {
+  const std::string agent =
+      "[package]\nfiles = app\nengine = Engine.exe\n[language English]\ns0 = Title\n"
+      "[agent]\nUpdateURL = URL\nInfoFileName = App.info\nAgentExeName = Agent.exe\nProductToken = token\n"
+      "[publish]\nversion = 2\n";
+  std::string http = agent;
+  http.replace(http.find("URL\n"), 3, "http://example.test/u");
+  std::string https = agent;
+  https.replace(https.find("URL\n"), 3, "https://example.test/u");
+  WriteFile("http.dvxproj", http);
+  WriteFile("https.dvxproj", https);
+  ASSERT_EQ(Pack("build http.dvxproj --stub stub.exe --output Setup.exe -q").code, 0);
+  const Outcome plain = Pack("publish http.dvxproj --setup Setup.exe -o web1");
+  EXPECT_EQ(plain.code, 0) << plain.err;
+  EXPECT_NE(
+      plain.err.find("dunvex-pack: warning: the release is not signed and the agents fetch it over plain "
+                     "http:// (http://example.test/u): anyone on the network path"),
+      std::string::npos)
+      << plain.err;
+  const Outcome secure = Pack("publish https.dvxproj --setup Setup.exe -o web2");
+  EXPECT_EQ(secure.code, 0) << secure.err;
+  EXPECT_EQ(
+      secure.err,
+      "dunvex-pack: warning: the release is not signed: only the product token vouches for the update, and "
+      "anyone can build a setup that carries it (docs/signing.md)\n");
+  EXPECT_EQ(ReadFile("web2/App.info").find("[Signature]"), std::string::npos);
+
+  WriteFile("Full.exe", "the full setup");
+  WriteFile("Other.exe", "another full setup");
+  WriteFile("web.dvxproj",
+            "[package]\nweb_setup = yes\n[language English]\ns0 = Title\n[web]\nURL = http://example.test/f\n"
+            "SetupFileName = Full.exe\nToken = web\nfull_setup = Full.exe\n");
+  ASSERT_EQ(Pack("build web.dvxproj --stub stub.exe --output Web.exe -q").code, 0);
+  EXPECT_NE(Pack("info Web.exe").out.find("  FullSetupSHA256=" + Sha256Sum("Full.exe") + "\n"),
+            std::string::npos);
+  ASSERT_EQ(Pack("build web.dvxproj --stub stub.exe --output Web2.exe -q --full-setup Other.exe").code, 0);
+  EXPECT_NE(Pack("info Web2.exe").out.find("  FullSetupSHA256=" + Sha256Sum("Other.exe") + "\n"),
+            std::string::npos);
+  const Outcome not_web = Pack("build http.dvxproj --stub stub.exe --output X.exe --full-setup Full.exe");
+  EXPECT_EQ(not_web.code, 2);
+  EXPECT_NE(not_web.err.find("full_setup is for a web stub: set web_setup = yes"), std::string::npos)
+      << not_web.err;
 }

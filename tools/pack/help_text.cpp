@@ -17,7 +17,7 @@ extern const char kExitCodes[] =
 
 extern const char kBuildHelp[] =
     "usage: dunvex-pack build PROJECT --stub STUB --output SETUP [--files FOLDER]\n"
-    "                         [--seed N] [--quiet]\n"
+    "                         [--seed N] [--full-setup FILE] [--quiet|--verbose]\n"
     "\n"
     "Makes the setup file SETUP from the stub STUB (DunvexStub.exe), the project\n"
     "description PROJECT (docs/project-format.md) and the files of its [package]\n"
@@ -30,6 +30,8 @@ extern const char kBuildHelp[] =
     "  --files FOLDER   the files to install, instead of the project's files key\n"
     "  --seed N         another encoding of the stored tokens (1 to 4294967295);\n"
     "                   without it the same inputs always give the same bytes\n"
+    "  --full-setup FILE  a web stub runs only this full setup (its SHA-256),\n"
+    "                   instead of the project's [web] full_setup\n"
     "  --quiet          no summary and no progress; errors and warnings only (-q)\n"
     "  --verbose        also every file packed (-v)\n"
     "\n"
@@ -39,6 +41,7 @@ extern const char kBuildHelp[] =
 
 extern const char kInfoHelp[] =
     "usage: dunvex-pack info SETUP\n"
+    "       dunvex-pack info NAME.pub|NAME.key\n"
     "       dunvex-pack info INFO|INFORM [--original FILE.original] [--agent AGENT]\n"
     "\n"
     "For a setup file: prints the trailer, the flags, the lists (tokens masked),\n"
@@ -56,6 +59,7 @@ extern const char kInfoHelp[] =
 extern const char kPublishHelp[] =
     "usage: dunvex-pack publish PROJECT --output FOLDER [--setup SETUP]\n"
     "                           [--inform NOTICE --download-url URL] [--stamp N]\n"
+    "                           [--key NAME.key]\n"
     "\n"
     "Writes into FOLDER what the agents fetch from their update folder: the new\n"
     "setup, its INFO file (named by [agent] InfoFileName, with the setup's size, a\n"
@@ -68,7 +72,18 @@ extern const char kPublishHelp[] =
     "  --inform NOTICE      inform mode: the notice the agents show (RTF or text)\n"
     "  --download-url URL   inform mode: the page the notice's button opens\n"
     "  --stamp N            the Stamp (1 to 2147483647); else the clock's seconds,\n"
-    "                       above the stamp of an INFO file already in FOLDER\n";
+    "                       above the stamp of an INFO file already in FOLDER\n"
+    "  --key NAME.key       sign the INFO and INFORM files with this release key\n"
+    "                       (instead of [publish] key; docs/signing.md)\n";
+
+extern const char kKeygenHelp[] =
+    "usage: dunvex-pack keygen NAME\n"
+    "\n"
+    "Makes a release key pair (ECDSA P-256): NAME.key, the private key that signs\n"
+    "releases (readable by its owner only; keep it secret and keep a copy\n"
+    "offline), and NAME.pub, the public key the agents carry ([agent]\n"
+    "release_keys). Never replaces an existing file. Prints the key's fingerprint,\n"
+    "as does dunvex-pack info NAME.pub. See docs/signing.md.\n";
 
 std::string GeneralHelp() {
   return std::string(
@@ -76,11 +91,13 @@ std::string GeneralHelp() {
              "  dunvex-pack build PROJECT --stub STUB --output SETUP [--files FOLDER] [--seed N] [--quiet]\n"
              "  dunvex-pack publish PROJECT --output FOLDER [--setup SETUP] [--inform NOTICE]\n"
              "  dunvex-pack info SETUP|INFO|INFORM [--original FILE] [--agent AGENT]\n"
-             "  dunvex-pack help [build|publish|info]   dunvex-pack --version\n"
+             "  dunvex-pack keygen NAME\n"
+             "  dunvex-pack help [build|publish|info|keygen]   dunvex-pack --version\n"
              "\n"
              "build   makes a setup file from the stub, the project and its files\n"
              "publish writes a new version's update folder for the installed agents\n"
-             "info    describes a setup file and checks it, or a publication's files\n"
+             "info    describes a setup file and checks it, a publication's files, or a key\n"
+             "keygen  makes a release key pair for signed releases\n"
              "\n") +
          kExitCodes;
 }
@@ -89,6 +106,7 @@ const char* CommandHelp(std::string_view command) {
   if (command == "build") return kBuildHelp;
   if (command == "publish") return kPublishHelp;
   if (command == "info") return kInfoHelp;
+  if (command == "keygen") return kKeygenHelp;
   return nullptr;
 }
 

@@ -11,6 +11,7 @@ extern const char kExitCodes[];
 extern const char kBuildHelp[];
 extern const char kPublishHelp[];
 extern const char kInfoHelp[];
+extern const char kKeygenHelp[];
 
 // The overview with every command and the exit codes.
 std::string GeneralHelp();

@@ -17,13 +17,17 @@
 #include "failure_guard.h"
 #include "file_io.h"
 #include "help_text.h"
+#include "keygen.h"
 #include "pack_error.h"
 #include "package_info.h"
 #include "package_writer.h"
 #include "progress_report.h"
 #include "project.h"
+#include "project_file.h"
 #include "publication.h"
 #include "publication_info.h"
+#include "release_crypto.h"
+#include "release_options.h"
 #include "util/string_ops.h"
 
 namespace {
@@ -36,7 +40,7 @@ using pack::Result;
 using pack::Status;
 using Arguments = std::span<const std::string>;
 
-const char kCommands[] = "build publish info help";
+const char kCommands[] = "build publish info keygen help";
 
 // The one place a failure is told: a usage failure with the help it broke.
 ExitCode Report(const PackError& error, const std::string& help) {
@@ -57,14 +61,9 @@ void PrintWarnings(const std::string& where, const std::vector<std::string>& war
 
 // Reads and parses a project; its messages name the file.
 Result<pack::Project> LoadProject(const std::string& project_path) {
-  std::ifstream in(project_path, std::ios::binary);
-  if (!in) return pack::InputError("cannot read " + project_path + ": " + pack::LastErrorReason());
-  std::stringstream text;
-  text << in.rdbuf();
   std::vector<std::string> warnings;
-  auto project = pack::ParseProject(text.str(), &warnings);
-  PrintWarnings(project_path + ": ", warnings);
-  if (!project) return pack::InputError(project_path + ": " + project.error().message);
+  auto project = pack::LoadProjectFile(project_path, warnings);
+  PrintWarnings("", warnings);
   return project;
 }
 
@@ -85,10 +84,12 @@ Result<std::string> OneOperand(const pack::CommandArguments& read, const std::st
 ExitCode Build(Arguments arguments, pack::FailureGuard& guard) {
   pack::BuildRequest request;
   std::string files_override;
+  std::string full_setup;
   const OptionSpec options[] = {
       {"--stub", "", "a path", pack::TextOption(request.stub_path)},
       {"--output", "-o", "a path", pack::TextOption(request.output_path)},
       {"--files", "", "a folder", pack::TextOption(files_override)},
+      {"--full-setup", "", "the full setup file", pack::TextOption(full_setup)},
       {"--seed", "", "a number from 1 to 4294967295",
        pack::NumberOption("--seed", 1, 0xFFFFFFFF,
                           [&](int64_t seed) { request.seed = static_cast<uint32_t>(seed); })},
@@ -104,17 +105,10 @@ ExitCode Build(Arguments arguments, pack::FailureGuard& guard) {
 
   auto project = LoadProject(*project_path);
   if (!project) return Report(project.error(), pack::kBuildHelp);
-  // Paths in the project are relative to the project file.
-  const fs::path project_folder = fs::path(*project_path).parent_path();
-  auto resolve = [&](const std::string& path) {
-    const fs::path p(path);
-    return (p.is_relative() ? project_folder / p : p).string();
-  };
-  if (!files_override.empty())
-    request.files_folder = files_override;
-  else if (!project->files_folder.empty())
-    request.files_folder = resolve(project->files_folder);
-  if (project->branding.HasIcon()) project->branding.icon = resolve(project->branding.icon);
+  request.files_folder = files_override.empty() ? project->files_folder : files_override;
+  if (!full_setup.empty()) project->web_full_setup = full_setup;
+  if (Status release = pack::AddReleaseOptions(*project); !release)
+    return Report(OnProject(release.error(), *project_path), pack::kBuildHelp);
   request.project = *project;
   if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) request.latest_date = ParseInt64(epoch);
 
@@ -139,6 +133,7 @@ ExitCode Publish(Arguments arguments, pack::FailureGuard& guard) {
       {"--output", "-o", "a folder", pack::TextOption(request.output_folder)},
       {"--inform", "", "the notice file", pack::TextOption(request.notice_path)},
       {"--download-url", "", "an address", pack::TextOption(request.inform_url)},
+      {"--key", "", "the private key file", pack::TextOption(request.key_path)},
       {"--stamp", "", "a number from 1 to 2147483647",
        pack::NumberOption("--stamp", 1, 0x7FFFFFFF,
                           [&](int64_t stamp) { request.stamp = static_cast<int32_t>(stamp); })},
@@ -159,6 +154,7 @@ ExitCode Publish(Arguments arguments, pack::FailureGuard& guard) {
   request.project = *project;
   const auto published = pack::Publish(request);
   if (!published) return Report(OnProject(published.error(), *project_path), pack::kPublishHelp);
+  PrintWarnings("", published->warnings);
   if (read->verbosity == pack::Verbosity::kQuiet) return ExitCode::kDone;
   std::cout << "published version " << project->publish.version << " (Stamp " << published->stamp << ", "
             << (published->inform_mode ? "inform" : "update") << " mode) into " << request.output_folder
@@ -166,8 +162,36 @@ ExitCode Publish(Arguments arguments, pack::FailureGuard& guard) {
   for (size_t i = 0; i < published->written.size(); ++i)
     std::cout << "  " << pack::ShownPath(published->written[i].filename()) << "  "
               << pack::GroupedNumber(published->written_sizes[i]) << " bytes\n";
+  if (!published->key_fingerprint.empty())
+    std::cout << "signed with the key " << published->key_fingerprint << "\n";
+  if (published->expires > 0) std::cout << "expires " << pack::UtcDateText(published->expires) << "\n";
   std::cout << "upload them in this order (the INFO file last)\n";
   if (read->verbosity == pack::Verbosity::kVerbose) std::cout << "\n" << pack::InfoFileText(published->info);
+  return ExitCode::kDone;
+}
+
+ExitCode KeyInfo(const std::string& path, std::ostream& out) {
+  const auto file = pack::LoadKeyFile(path);
+  if (!file) return Report(file.error(), pack::kInfoHelp);
+  out << path << ": ECDSA P-256 " << (file->has_private ? "private key (with its public half)" : "public key")
+      << "\nfingerprint: " << release::Fingerprint(file->key.public_key, pack::Sha256) << "\n";
+  return ExitCode::kDone;
+}
+
+ExitCode Keygen(Arguments arguments, pack::FailureGuard& guard) {
+  auto read = pack::ReadCommandArguments(arguments, {});
+  if (!read) return Report(read.error(), pack::kKeygenHelp);
+  if (read->help) return ShowHelp(pack::kKeygenHelp);
+  auto name = OneOperand(*read, "keygen makes one key, not ");
+  if (!name) return Report(name.error(), pack::kKeygenHelp);
+  if (name->empty()) return Report(pack::UsageError("keygen needs the NAME of the key"), pack::kKeygenHelp);
+  guard.AddOutput(*name + ".key");
+  guard.AddOutput(*name + ".pub");
+  const auto fingerprint = pack::WriteKeyPair(*name);
+  if (!fingerprint) return Report(fingerprint.error(), pack::kKeygenHelp);
+  if (read->verbosity == pack::Verbosity::kQuiet) return ExitCode::kDone;
+  std::cout << "wrote " << *name << ".key (the private key: keep it secret, keep a copy offline) and "
+            << *name << ".pub (for [agent] release_keys)\nfingerprint: " << *fingerprint << "\n";
   return ExitCode::kDone;
 }
 
@@ -188,10 +212,12 @@ ExitCode Info(Arguments arguments, pack::FailureGuard&) {
   // Quiet: the exit code alone tells.
   std::ostringstream discarded;
   std::ostream& out = read->verbosity == pack::Verbosity::kQuiet ? discarded : std::cout;
-  // A setup file starts with the executable's "MZ".
+  // A setup file starts with the executable's "MZ", a key file with PEM's
+  // armour.
   std::ifstream in(request.path, std::ios::binary);
-  char head[2] = {};
-  in.read(head, 2);
+  char head[5] = {};
+  in.read(head, sizeof head);
+  if (in && std::string_view(head, sizeof head) == "-----") return KeyInfo(request.path, out);
   if (in && (head[0] != 'M' || head[1] != 'Z')) return pack::PrintPublicationInfo(request, out);
   if (!request.original_path.empty() || !request.agent_path.empty())
     return Report(pack::UsageError("--original and --agent go with an INFO or INFORM file"), pack::kInfoHelp);
@@ -226,9 +252,10 @@ ExitCode RunCommand(const std::vector<std::string>& arguments, pack::FailureGuar
   if (command == "build") return Build(rest, guard);
   if (command == "publish") return Publish(rest, guard);
   if (command == "info") return Info(rest, guard);
+  if (command == "keygen") return Keygen(rest, guard);
   if (command.empty()) return Report(pack::UsageError("no command given"), pack::GeneralHelp());
   const std::string matches =
-      pack::DidYouMean(pack::CloseMatches(command, {"build", "publish", "info", "help"}));
+      pack::DidYouMean(pack::CloseMatches(command, {"build", "publish", "info", "keygen", "help"}));
   return Report(
       pack::UsageError("unknown command " + command + " (" + matches + "commands: " + kCommands + ")"),
       pack::GeneralHelp());

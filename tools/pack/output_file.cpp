@@ -29,8 +29,8 @@ PackError OutputFile::Failed(const std::string& what) const {
   return WriteError(what + " " + ShownPath(final_path_) + ": " + LastErrorReason());
 }
 
-Status OutputFile::Create() {
-  file_ = OpenFile(temporary_path_, "wb");
+Status OutputFile::Create(Readers readers) {
+  file_ = readers == Readers::kOwnerOnly ? OpenPrivateFile(temporary_path_) : OpenFile(temporary_path_, "wb");
   if (file_) return Ok();
   const int reason = errno;
   const fs::path folder = final_path_.parent_path();

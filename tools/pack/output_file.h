@@ -11,6 +11,10 @@
 
 namespace pack {
 
+// Who may read an output: anyone the folder lets, or its owner alone (a
+// private key).
+enum class Readers { kAny, kOwnerOnly };
+
 class OutputFile {
  public:
   explicit OutputFile(std::filesystem::path final_path);
@@ -21,7 +25,7 @@ class OutputFile {
 
   // Creates the temporary file (replacing one left by an interrupted build).
   // Every failure is a write error naming the final path.
-  Status Create();
+  Status Create(Readers readers = Readers::kAny);
   Status Write(const void* data, size_t size);
   Status WriteAt(uint64_t offset, const void* data, size_t size);
   // Writes out what is buffered, so that the temporary file can be read back.

@@ -15,7 +15,9 @@
 #include "package/block_walk.h"
 #include "package/checksum.h"
 #include "package/file_info.h"
+#include "package/release_signature.h"
 #include "package_writer.h"
+#include "release_crypto.h"
 #include "signature_info.h"
 #include "util/delimited_list.h"
 #include "util/scrambled.h"
@@ -97,6 +99,13 @@ void PrintLists(const TGFileInfo& info, std::ostream& out) {
   if (!info.OptionsList().empty()) {
     out << "options:\n";
     for (std::string_view item : SUB::Items(info.OptionsList())) out << "  " << item << "\n";
+  }
+  const std::string release_keys = info.Option(release::kReleaseKeysOption);
+  if (!release_keys.empty()) {
+    const auto keys = release::ParseReleaseKeys(release_keys);
+    out << "release keys:" << (keys ? "" : " DAMAGED (the agent refuses every release)") << "\n";
+    for (const release::RawKey& key : keys ? *keys : std::vector<release::RawKey>())
+      out << "  " << release::Fingerprint(key, Sha256) << "\n";
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "choices.h"
 #include "language_check.h"
+#include "package/release_signature.h"
 #include "unicode_text.h"
 #include "util/string_ops.h"
 
@@ -41,6 +42,7 @@ constexpr TextKeyDef kTextKeys[] = {
     {"WEB", "AlwaysDownload", [](Project& p) -> std::string& { return p.always_download; }},
     {"WEB", "Token", [](Project& p) -> std::string& { return p.web_token; }},
     {"WEB", "SetupSize", [](Project& p) -> std::string& { return p.web_setup_size; }},
+    {"WEB", "full_setup", [](Project& p) -> std::string& { return p.web_full_setup; }},
     {"BRANDING", "icon", [](Project& p) -> std::string& { return p.branding.icon; }},
     {"BRANDING", "product_name", [](Project& p) -> std::string& { return p.branding.product_name; }},
     {"BRANDING", "company", [](Project& p) -> std::string& { return p.branding.company; }},
@@ -100,6 +102,8 @@ constexpr PublishKeyDef kPublishKeys[] = {
     PublishYesNo("remove_check_shortcut", &PublishSection::remove_check_shortcut),
     PublishNumber("inform_width", &PublishSection::inform_width, 100, 4000),
     PublishNumber("inform_height", &PublishSection::inform_height, 100, 4000),
+    PublishText("key", &PublishSection::key),
+    PublishNumber("expires", &PublishSection::expires_days, 1, 3650),
 };
 
 std::vector<std::string> FlagWords() {
@@ -168,6 +172,7 @@ class Parser {
   bool KeyValue(const std::string& key, const std::string& value);
   bool PackageKey(const std::string& k, const std::string& key, const std::string& value);
   bool TextKey(const std::string& key, const std::string& value);
+  bool ReleaseKeys(const std::string& key, const std::string& value);
   bool LanguageKey(const std::string& key, const std::string& value);
   bool PublishKey(const std::string& key, const std::string& value);
   bool Bool(const std::string& key, const std::string& value, bool& target) {
@@ -334,14 +339,34 @@ bool Parser::PackageKey(const std::string& k, const std::string& key, const std:
   } else if (k == "CHECKSUM") {
     return Bool(key, value, project_.checksum);
   } else {
-    return Fail("unknown key " + key +
-                " in [package] (valid: files engine engine_arguments compression level entry_size part_size "
-                "flags code_page web_setup confirm_download create_agent agent_mode checksum)");
+    const std::vector<std::string> valid = {"files",      "engine",     "engine_arguments", "compression",
+                                            "level",      "entry_size", "part_size",        "flags",
+                                            "code_page",  "web_setup",  "confirm_download", "create_agent",
+                                            "agent_mode", "checksum"};
+    return Fail("unknown key " + key + " in [package] (" + DidYouMean(CloseMatches(key, valid)) +
+                "valid: " + JoinWords(valid) + ")");
   }
   return true;
 }
 
+bool Parser::ReleaseKeys(const std::string& key, const std::string& value) {
+  std::string rest = value + ",";
+  for (size_t comma; (comma = rest.find(',')) != std::string::npos; rest.erase(0, comma + 1)) {
+    const std::string item = Trim(rest.substr(0, comma));
+    if (item.empty())
+      return BadValue(key, value.empty() ? "(empty)" : value,
+                      "one or more public key files from dunvex-pack keygen, separated by commas, e.g. "
+                      "release.pub, next.pub");
+    project_.release_keys.push_back(item);
+  }
+  if (project_.release_keys.size() > release::kMaxReleaseKeys)
+    return Fail(key + " names " + std::to_string(project_.release_keys.size()) +
+                " keys; an agent carries at most " + std::to_string(release::kMaxReleaseKeys));
+  return true;
+}
+
 bool Parser::TextKey(const std::string& key, const std::string& value) {
+  if (section_ == "AGENT" && SameTextNoCase(key, "release_keys")) return ReleaseKeys(key, value);
   if (section_ == "BRANDING" && !Utf8ToUtf16(value)) return Fail(key + " is not UTF-8 text");
   if (section_ != "BRANDING" && value.find('|') != std::string::npos)
     return Fail("list items cannot hold '|'");
@@ -361,7 +386,9 @@ bool Parser::TextKey(const std::string& key, const std::string& value) {
     def.field(project_) = value;
     return true;
   }
-  return Fail("unknown key " + key + " in [" + LowerAscii(section_) + "] (valid: " + JoinWords(valid) + ")");
+  if (section_ == "AGENT") valid.emplace_back("release_keys");
+  return Fail("unknown key " + key + " in [" + LowerAscii(section_) + "] (" +
+              DidYouMean(CloseMatches(key, valid)) + "valid: " + JoinWords(valid) + ")");
 }
 
 bool Parser::PublishKey(const std::string& key, const std::string& value) {

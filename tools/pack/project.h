@@ -64,6 +64,8 @@ struct PublishSection {
   bool remove_check_shortcut = false;
   int64_t inform_width = 360;
   int64_t inform_height = 360;
+  std::string key;           // the signing key (NAME.key); --key overrides it
+  int64_t expires_days = 0;  // 0: the INFO file does not expire
 };
 
 struct Project {
@@ -85,8 +87,15 @@ struct Project {
   bool has_agent_list = false;
   std::string update_url, info_file_name, agent_exe_name, product_token, hidden_setup = "0";
 
+  // The public keys the agents check releases with ([agent] release_keys),
+  // files absolute or relative to the project file.
+  std::vector<std::string> release_keys;
+
   bool has_web_list = false;
   std::string web_url, web_setup_file_name, always_download = "0", web_token, web_setup_size;
+  // The full setup a web stub runs only when its SHA-256 matches ([web]
+  // full_setup); empty: any setup with the token.
+  std::string web_full_setup;
 
   // Items of the package's options list (header list 4), by key; the
   // builder writes the list only when there is one.

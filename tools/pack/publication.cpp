@@ -15,10 +15,14 @@
 #include "ini_text.h"
 #include "output_file.h"
 #include "package/file_info.h"
+#include "package/release_signature.h"
+#include "release_crypto.h"
+#include "release_options.h"
 #include "scramble_encode.h"
 #include "util/path_ops.h"
 #include "util/scrambled.h"
 #include "util/string_ops.h"
+#include "util/text_format.h"
 
 namespace pack {
 namespace {
@@ -57,21 +61,6 @@ std::string YesNo(bool value) { return value ? "1" : "0"; }
 
 PackError Fail(const Project& project, const std::string& key, const std::string& why) {
   return InputError(project.LineOf("publish." + key) + why);
-}
-
-Result<std::string> ReadWhole(const fs::path& path, int64_t limit) {
-  File file = OpenFile(path, "rb");
-  if (!file) return InputError("cannot read " + ShownPath(path) + ": " + LastErrorReason());
-  std::string data;
-  char buffer[65536];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-    data.append(buffer, n);
-    if (static_cast<int64_t>(data.size()) > limit)
-      return InputError(ShownPath(path) + " is larger than " + GroupedNumber(static_cast<uint64_t>(limit)) +
-                        " bytes");
-  }
-  return data;
 }
 
 Status WriteWhole(const fs::path& path, std::string_view data, PublishResult& result) {
@@ -118,7 +107,7 @@ int32_t NextStamp(const fs::path& info_path) {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
           .count();
   int64_t stamp = seconds & 0x7FFFFFFF;
-  if (const auto old = ReadWhole(info_path, 1 << 20)) {
+  if (const auto old = ReadWholeFile(info_path, 1 << 20)) {
     const int64_t previous = IniText(*old).ReadInt64("NewSetup", "Stamp", 0);
     if (previous >= stamp && previous < 0x7FFFFFFF) stamp = previous + 1;
   }
@@ -135,7 +124,89 @@ Status CheckFileName(const Project& project, const std::string& key, const std::
   return Fail(project, key, "the agent takes only a plain file name (no folder, no device name): " + name);
 }
 
+int64_t NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The signing key, checked against the keys the agents carry; nullopt when
+// the release goes unsigned (with a warning why that is weak).
+Result<std::optional<PrivateKey>> SigningKey(const PublishRequest& request, const std::string& download_url,
+                                             PublishResult& result) {
+  const Project& project = request.project;
+  const std::string key_path = request.key_path.empty() ? project.publish.key : request.key_path;
+  auto carried = LoadReleaseKeys(project);
+  if (!carried) return carried.error();
+  std::vector<std::string> fingerprints;
+  for (const release::RawKey& key : *carried) fingerprints.push_back(release::Fingerprint(key, Sha256));
+  if (key_path.empty()) {
+    if (!carried->empty())
+      return InputError(
+          project.LineOf("agent.release_keys") +
+          "the agents carry release keys ([agent] release_keys) and refuse an unsigned release: "
+          "sign it with --key NAME.key or [publish] key = NAME.key");
+    if (SameTextNoCase(download_url.substr(0, 7), "http://"))
+      result.warnings.push_back(
+          "the release is not signed and the agents fetch it over plain http:// (" + download_url +
+          "): anyone on the network path can hand them a setup of their own, which they run with "
+          "administrator "
+          "rights, since only the product token vouches for it; sign releases ([agent] release_keys, --key: "
+          "docs/signing.md) or serve them over https://");
+    else
+      result.warnings.push_back(
+          "the release is not signed: only the product token vouches for the update, and anyone can build a "
+          "setup "
+          "that carries it (docs/signing.md)");
+    return std::optional<PrivateKey>();
+  }
+  auto file = LoadKeyFile(key_path);
+  if (!file) return InputError(project.LineOf("publish.key") + file.error().message);
+  if (!file->has_private)
+    return InputError(project.LineOf("publish.key") + key_path +
+                      " is a public key: sign with the private key from dunvex-pack keygen (NAME.key)");
+  const std::string fingerprint = release::Fingerprint(file->key.public_key, Sha256);
+  if (carried->empty()) {
+    result.warnings.push_back(
+        "the agents of this project carry no release keys ([agent] release_keys), so they "
+        "do not check the signature (docs/signing.md)");
+  } else if (std::find(carried->begin(), carried->end(), file->key.public_key) == carried->end()) {
+    return InputError(
+        project.LineOf("agent.release_keys") + "the key " + key_path + " (" + fingerprint +
+        ") is not among [agent] release_keys, so the agents would refuse the release (they carry " +
+        JoinWords(fingerprints, ", ") + ")");
+  }
+  result.key_fingerprint = fingerprint;
+  return std::optional<PrivateKey>(file->key);
+}
+
+// The text with its signature trailer.
+Result<std::string> Signed(std::string_view text, const PrivateKey& key, const std::string& fingerprint) {
+  const std::string signed_text = release::SignedText(text);
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(signed_text.data()),
+                                       signed_text.size());
+  auto signature = SignMessage(key, bytes);
+  if (!signature) return signature.error();
+  // A signature checked right away: a key file that does not match itself
+  // (its public half altered) must not reach the agents.
+  if (!VerifyMessage(key.public_key, bytes, *signature))
+    return InputError(
+        "the signature just made does not verify: the key file's public half does not belong to "
+        "its private key");
+  return signed_text + release::SignatureTrailer(fingerprint, *signature);
+}
+
 }  // namespace
+
+std::string UtcDateText(int64_t unix_seconds) {
+  // The stub's clock counts from 30 December 1899, 25569 days before 1970.
+  constexpr int64_t kDaysBefore1970 = 25569;
+  constexpr int64_t kSecondsPerDay = 86400;
+  const DateTimeParts when = DateTimeFromSeconds(unix_seconds + kDaysBefore1970 * kSecondsPerDay);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d UTC", when.year, when.month, when.day,
+                when.hour, when.minute, when.second);
+  return text;
+}
 
 std::optional<std::string_view> ShutDownMethodText(std::string_view written) {
   for (const ShutDownName& name : kShutDownNames) {
@@ -289,7 +360,7 @@ Result<PublishResult> Publish(const PublishRequest& request) {
       return InputError(name + " is the INFO file's own name ([agent] InfoFileName): name the files apart");
   std::string notice;
   if (inform) {
-    auto read = ReadWhole(request.notice_path, kMaxNoticeBytes);
+    auto read = ReadWholeFile(request.notice_path, kMaxNoticeBytes);
     if (!read) return read.error();
     notice = std::move(*read);
     if (notice.empty() && Trim(inform_url).empty())
@@ -298,6 +369,10 @@ Result<PublishResult> Publish(const PublishRequest& request) {
           " is empty and no download address is given (--download-url or [publish] inform_url): "
           "the agents would show nothing");
   }
+
+  auto signing_key = SigningKey(request, download_url, result);
+  if (!signing_key) return signing_key.error();
+  const std::optional<PrivateKey>& key = *signing_key;
 
   const fs::path folder(request.output_folder);
   std::error_code made;
@@ -308,11 +383,16 @@ Result<PublishResult> Publish(const PublishRequest& request) {
   const auto version = static_cast<int32_t>(publish.version);
 
   std::vector<InfoKey>& keys = result.info;
-  const auto add = [&keys](const char* section, const char* key, std::string value) {
-    keys.push_back({section, key, std::move(value)});
+  const auto add = [&keys](std::string_view section, std::string_view name, std::string value) {
+    keys.push_back({std::string(section), std::string(name), std::move(value)});
   };
   add("NewSetup", "VersionNew", std::to_string(version));
   add("NewSetup", "Stamp", std::to_string(result.stamp));
+  if (publish.expires_days > 0) {
+    constexpr int64_t kSecondsPerDay = 86400;
+    result.expires = (request.now ? *request.now : NowSeconds()) + publish.expires_days * kSecondsPerDay;
+    add("NewSetup", release::kExpiresKey, std::to_string(result.expires));
+  }
   if (!publish.valid_versions.empty()) add("NewSetup", "ValidVersions", publish.valid_versions);
   add("NewSetup", "DownloadURL_UPDATE", download_url);
   if (!request.setup_path.empty()) {
@@ -322,6 +402,12 @@ Result<PublishResult> Publish(const PublishRequest& request) {
       return InputError(request.setup_path + " is larger than the 2 GiB an agent can size");
     add("NewSetup", "NameOfUpdateFile", update_name);
     add("NewSetup", "SizeOfUpdateFile", std::to_string(*size));
+    if (key) {
+      // Of the copy the agents fetch, read back.
+      auto digest = Sha256OfFile(folder / update_name);
+      if (!digest) return digest.error();
+      add("NewSetup", release::kUpdateHashKey, release::Hex(*digest));
+    }
   }
   if (!publish.program_name.empty()) add("NewSetup", "ProgramName", publish.program_name);
   if (!publish.shutdown.empty())
@@ -339,17 +425,28 @@ Result<PublishResult> Publish(const PublishRequest& request) {
   add("General", "AutoInform", inform ? "1" : "0");
   if (inform) {
     std::mt19937 random(static_cast<uint32_t>(result.stamp));
-    const std::string inform_text = InformFileText(project.product_token, version, notice, random);
+    std::string inform_text = InformFileText(project.product_token, version, notice, random);
+    if (key) {
+      auto signed_text = Signed(inform_text, *key, result.key_fingerprint);
+      if (!signed_text) return signed_text.error();
+      inform_text = std::move(*signed_text);
+    }
     if (Status written = WriteWhole(folder / inform_name, inform_text, result); !written)
       return written.error();
     if (!inform_url.empty()) add("AutoInform", "DownloadURL_INFORM", inform_url);
     add("AutoInform", "NameOfInformFile", inform_name);
     add("AutoInform", "SizeOfInformFile", std::to_string(inform_text.size()));
+    if (key) add("AutoInform", release::kInformHashKey, release::Hex(Sha256Of(inform_text)));
     add("AutoInform", "AutoInformW", std::to_string(publish.inform_width));
     add("AutoInform", "AutoInformH", std::to_string(publish.inform_height));
   }
-  if (Status written = WriteWhole(folder / info_name, InfoFileText(keys), result); !written)
-    return written.error();
+  std::string info_text = InfoFileText(keys);
+  if (key) {
+    auto signed_text = Signed(info_text, *key, result.key_fingerprint);
+    if (!signed_text) return signed_text.error();
+    info_text = std::move(*signed_text);
+  }
+  if (Status written = WriteWhole(folder / info_name, info_text, result); !written) return written.error();
   return result;
 }
 

@@ -32,6 +32,8 @@ struct PublishRequest {
   std::string inform_url;   // the notice's download address, before [publish] inform_url
   std::string output_folder;
   std::optional<int32_t> stamp;  // else from the clock, above a stamp already in the folder
+  std::string key_path;          // the signing key (NAME.key), before [publish] key
+  std::optional<int64_t> now;    // seconds since 1970 (UTC) for Expires; else the clock
 };
 
 struct PublishResult {
@@ -40,6 +42,9 @@ struct PublishResult {
   std::vector<InfoKey> info;
   int32_t stamp = 0;
   bool inform_mode = false;
+  std::string key_fingerprint;  // of the signing key; empty: not signed
+  int64_t expires = 0;          // seconds since 1970 (UTC); 0: no expiry
+  std::vector<std::string> warnings;
 };
 
 // The ShutDownMethod text for a [publish] shutdown value: a short name
@@ -60,6 +65,9 @@ std::string InfoFileText(const std::vector<InfoKey>& keys);
 // token in its stored form and whose body follows the fourth separator.
 std::string InformFileText(std::string_view token, int32_t version, std::string_view body,
                            std::mt19937& random);
+
+// "2027-01-31 12:00:00 UTC" of seconds since 1970.
+std::string UtcDateText(int64_t unix_seconds);
 
 // The files written, or an input or write error.
 Result<PublishResult> Publish(const PublishRequest& request);

@@ -13,7 +13,9 @@
 #include "agent/settings_rules.h"
 #include "ini_text.h"
 #include "package/file_info.h"
+#include "package/release_signature.h"
 #include "publication.h"
+#include "release_crypto.h"
 #include "util/path_ops.h"
 #include "util/scrambled.h"
 #include "util/string_ops.h"
@@ -58,6 +60,7 @@ std::string YesNoText(bool yes) { return yes ? "yes" : "no"; }
 struct TokenSource {
   std::string stored;
   std::string from;
+  std::string release_keys;  // the agent's ReleaseKeys option; empty: it carries none
 };
 
 std::string TokenVerdict(const std::string& stored, const std::optional<TokenSource>& own) {
@@ -80,6 +83,8 @@ class InfoReport {
     out_ << "  " << key << " = " << value << "\n";
   }
   bool LoadAgentToken();
+  void Signature(const std::string& content);
+  void FileHash(const std::string& key, const std::string& written, const std::filesystem::path& file);
 
   const PublicationInfoRequest& request_;
   std::ostream& out_;
@@ -94,8 +99,58 @@ bool InfoReport::LoadAgentToken() {
     out_ << "cannot take the token of " << request_.agent_path << ": it holds no package\n";
     return false;
   }
-  own_ = TokenSource{agent.ProductToken(false), request_.agent_path};
+  own_ =
+      TokenSource{agent.ProductToken(false), request_.agent_path, agent.Option(release::kReleaseKeysOption)};
   return true;
+}
+
+// The signature as an agent with the given agent's keys judges it.
+void InfoReport::Signature(const std::string& content) {
+  const release::SignedFile parts = release::SplitSignedFile(content);
+  const bool agent_checks = own_ && !own_->release_keys.empty();
+  std::string verdict;
+  if (parts.form == release::SignedForm::kUnsigned) {
+    verdict = "none";
+  } else if (parts.form == release::SignedForm::kBad) {
+    verdict = "not in the signed form (an agent with keys refuses it)";
+  } else {
+    verdict = "by the key " + release::Hex(parts.key_fingerprint);
+    const auto keys = agent_checks ? release::ParseReleaseKeys(own_->release_keys) : std::nullopt;
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(parts.signed_bytes.data()),
+                                         parts.signed_bytes.size());
+    for (const release::RawKey& key : keys ? *keys : std::vector<release::RawKey>()) {
+      if (Sha256(key) != parts.key_fingerprint) continue;
+      verdict += VerifyMessage(key, bytes, parts.signature)
+                     ? ": valid, a key of " + own_->from
+                     : ": NOT VALID (the file was changed after signing)";
+      Line("signature", verdict);
+      problem_ = problem_ || verdict.find("NOT VALID") != std::string::npos;
+      return;
+    }
+    if (agent_checks) verdict += ", which " + own_->from + " does not carry";
+  }
+  if (agent_checks && verdict.find(": valid") == std::string::npos) {
+    problem_ = true;
+    verdict += ": the agent refuses it";
+  } else if (!agent_checks) {
+    verdict += own_ ? " (" + own_->from + " carries no release keys and does not check it)"
+                    : " (give --agent AGENT to check it with an agent's keys)";
+  }
+  Line("signature", verdict);
+}
+
+// A file's SHA-256 against the one the INFO file states.
+void InfoReport::FileHash(const std::string& key, const std::string& written, const fs::path& file) {
+  if (written.empty()) return;
+  const auto digest = Sha256OfFile(file);
+  if (!digest) {
+    Line(key, written + ", the file is not beside the INFO file (not checked)");
+    return;
+  }
+  const bool same = SameTextNoCase(release::Hex(*digest), written);
+  Line(key, written + (same ? ", the file beside matches"
+                            : ", the file beside DIFFERS: an agent with keys refuses it"));
+  problem_ = problem_ || !same;
 }
 
 ExitCode InfoReport::Run() {
@@ -189,6 +244,18 @@ ExitCode InfoReport::Info(const std::string& content) {
     if (verdict.find("refuse") != std::string::npos) problem_ = true;
     Line("product token of " + name, verdict);
   }
+
+  FileHash(inform_mode ? "SHA256OfInformFile" : "SHA256OfUpdateFile",
+           info.Read(inform_mode ? "AutoInform" : "NewSetup",
+                     inform_mode ? release::kInformHashKey : release::kUpdateHashKey, ""),
+           beside);
+  const int64_t expires = info.ReadInt64("NewSetup", release::kExpiresKey, 0);
+  if (expires > 0) {
+    const bool expired = std::time(nullptr) >= expires;
+    Line("Expires", UtcDateText(expires) + (expired ? ": EXPIRED, an agent with keys refuses it" : ""));
+    problem_ = problem_ || expired;
+  }
+  Signature(content);
 
   if (request_.original_path.empty()) {
     out_ << "decision: give the installation's .original file (--original) to see what its agent decides\n";
