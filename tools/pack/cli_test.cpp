@@ -91,9 +91,9 @@ TEST_F(Cli, MessagesAndExitCodes) {
        "dunvex-pack: bad.dvxproj: line 3: bad value for level: 12 (valid: a whole number from 0 to 9)\n"},
       {"build good.dvxproj --stub nostub.exe -o Setup.exe", 2,
        "dunvex-pack: cannot read the stub nostub.exe: No such file or directory\n"},
-      {"build good.dvxproj --stub stub.exe -o out/Setup.exe", 3,
-       "dunvex-pack: cannot create out/Setup.exe: No such file or directory (the folder out does not "
-       "exist)\n"},
+      {"build good.dvxproj --stub stub.exe -o good.dvxproj/Setup.exe", 3,
+       "dunvex-pack: cannot create good.dvxproj/Setup.exe: Not a directory (the folder good.dvxproj does not "
+       "exist and cannot be made)\n"},
       {"info missing.exe", 2, "missing.exe: cannot open: No such file or directory"},
       {"info stub.exe", 2, "no package: the trailer has no magic value"},
   };
@@ -405,4 +405,134 @@ TEST_F(SignedRelease, UnsignedReleasesWarnAndWebStubsCarryTheFullSetupsHash) {
   EXPECT_EQ(not_web.code, 2);
   EXPECT_NE(not_web.err.find("full_setup is for a web stub: set web_setup = yes"), std::string::npos)
       << not_web.err;
+}
+
+// A publisher's release, case by case: encodings and conversions, the one
+// version, output safety, settings from the command line and the warnings
+// for an agent that cannot work; each with its message and exit code.
+TEST_F(Cli, ReleaseCases) {
+  const std::string app = "[package]\r\nfiles = app\r\nengine = Engine.exe\r\ncompression = stored\r\n";
+  const std::string agent =
+      "[agent]\nUpdateURL = https://example.test/u\nInfoFileName = App.info\nAgentExeName = Agent.exe\n"
+      "ProductToken = token\n";
+  const auto utf16 = [](const std::string& ascii, bool little) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char c : ascii) bytes += little ? std::string{c, '\0'} : std::string{'\0', c};
+    return bytes;
+  };
+  WriteFile("bom.dvxproj", "\xEF\xBB\xBF" + app + "[language English]\r\ns0 = Caf\xC3\xA9 Setup\r\n");
+  // "Café" in UTF-16: the é as the code unit 0x00E9.
+  WriteFile("utf16le.dvxproj", utf16(app + "[language English]\r\ns0 = Caf\xE9 Setup\r\n", true));
+  WriteFile("utf16be.dvxproj", utf16(app + "[language English]\r\ns0 = Caf\xE9 Setup\r\n", false));
+  WriteFile("nobom16.dvxproj", utf16(app, true).substr(2));
+  WriteFile("russian.dvxproj", app + "[language Russian]\nCharset = 204\ns0 = \xD0\x9F\xD1\x80\xD0\xB8\n");
+  WriteFile("check.dvxproj", app + "[language English]\nCharset = 0\ns0 = Setup \xE2\x9C\x93\n");
+  WriteFile("latin1.dvxproj", app + "[language English]\ns0 = Caf\xE9\n");
+  WriteFile("cyrillic-exe.dvxproj",
+            app + "create_agent = yes\n" +
+                "[agent]\nUpdateURL = https://example.test/u\nInfoFileName = App.info\n"
+                "AgentExeName = \xD0\x9F\xD1\x80\xD0\xB8"
+                "Agent.exe\nProductToken = t\n");
+  WriteFile("v2.dvxproj", app + agent + "[publish]\nversion = 2\n");
+  WriteFile("original.dvxproj", app + agent +
+                                    "[publish]\nversion = 2\n[original]\nProbeSecondsInterval = 0\n"
+                                    "StartUpLink = Example.lnk\ns16 = <B>PROG_NAME</B> is up to date.\n");
+  WriteFile("typo.dvxproj", "[package]\nengine = Engine.exe\nlevle = 3\n");
+  WriteFile("noagent.dvxproj", app + "create_agent = yes\n[language English]\ns0 = T\n");
+  WriteFile("urlonly.dvxproj", app + "create_agent = yes\n[agent]\nUpdateURL = http://example.test/u\n");
+  fs::create_directories(root_ / "stale" / "app");
+  WriteFile("stale/app/Engine.exe", "engine");
+  WriteFile("stale/app/App.original", "[OriginalSetup]\r\nVersionOriginal=1\r\n");
+  WriteFile("stale/app.dvxproj", app + agent + "[publish]\nversion = 2\n");
+  WriteFile("Readonly.exe", "keep me");
+  fs::permissions(root_ / "Readonly.exe", fs::perms::owner_read);
+
+  struct Case {
+    const char* arguments;
+    int code;
+    std::string text;           // in standard error or output
+    std::string in_setup = {};  // bytes the setup Case.exe holds
+  } cases[] = {
+      // Encodings and conversions.
+      {"build bom.dvxproj --stub stub.exe -o Case.exe -q", 0, "", "s0=Caf\xE9 Setup\x01"},
+      {"build utf16le.dvxproj --stub stub.exe -o Case.exe -q", 0, "", "s0=Caf\xE9 Setup\x01"},
+      {"build utf16be.dvxproj --stub stub.exe -o Case.exe -q", 0, "", "s0=Caf\xE9 Setup\x01"},
+      {"build russian.dvxproj --stub stub.exe -o Case.exe -q", 0, "", "s0=\xCF\xF0\xE8\x01"},
+      {"build nobom16.dvxproj --stub stub.exe -o Case.exe", 2,
+       "dunvex-pack: nobom16.dvxproj: the file looks like UTF-16 without a byte-order mark"},
+      {"build check.dvxproj --stub stub.exe -o Case.exe", 2,
+       "dunvex-pack: check.dvxproj: line 7: s0 holds \"\xE2\x9C\x93\" (U+2713), which code page 1252 cannot "
+       "hold "
+       "(the code page of Charset = 0 in [language English]"},
+      {"build latin1.dvxproj --stub stub.exe -o Case.exe", 2,
+       "dunvex-pack: latin1.dvxproj: line 6: s0 is not UTF-8 text: save the project as UTF-8"},
+      {"build cyrillic-exe.dvxproj --stub stub.exe -o Case.exe", 2,
+       "line 9: AgentExeName holds \"\xD0\x9F\" (U+041F), which code page 1252 cannot hold (the package's "
+       "code_page = 1252"},
+      // One version.
+      {"build stale/app.dvxproj --stub stub.exe -o Case.exe", 2,
+       "App.original says VersionOriginal=1, but this is release 2 ([publish] version)"},
+      {"build original.dvxproj --stub stub.exe -o Case.exe -q", 0, "",
+       "[OriginalSetup]\r\nVersionOriginal=2\r\nProbeSecondsInterval=0\r\n\r\n[UnInstall]\r\nStartUpLink="
+       "Example.lnk"
+       "\r\n\r\n[AutoUpdate]\r\ns16=<B>PROG_NAME</B> is up to date.\r\n"},
+      {"info Case.exe", 0, "release version: 2\n"},
+      {"build v2.dvxproj --stub stub.exe -o V1.exe -q -D publish.version=1", 0, ""},
+      {"publish v2.dvxproj --setup V1.exe -o web", 2,
+       "dunvex-pack: v2.dvxproj: line 11: the setup V1.exe is release 1, not version 2 as [publish] version "
+       "says"},
+      {"publish v2.dvxproj --setup V1.exe -o web --set publish.version=1", 0, "published version 1 ("},
+      // Output safety.
+      {"build good.dvxproj --stub stub.exe --output stub.exe", 1,
+       "dunvex-pack: the output stub.exe is the input stub.exe: the builder never writes over what it reads"},
+      {"build good.dvxproj --stub stub.exe --output ./good.dvxproj", 1, "is the input good.dvxproj"},
+      {"build good.dvxproj --stub stub.exe --output app/Setup.exe", 1,
+       "the output app/Setup.exe lies in the files folder"},
+      {"build good.dvxproj --stub stub.exe --output Readonly.exe", 3,
+       "dunvex-pack: cannot write Readonly.exe: the file is read-only, and the builder never replaces a "
+       "read-only "
+       "file"},
+      {"publish v2.dvxproj --setup V1.exe -o . -D publish.version=1 -D agent.InfoFileName=v2.dvxproj", 1,
+       "is the input v2.dvxproj"},
+      {"build good.dvxproj --stub stub.exe --output new/folder/Setup.exe -q", 0, ""},
+      // Settings from the command line.
+      {"build good.dvxproj --stub stub.exe -o Case.exe -q -D \"language English.s0=Hola\"", 0, "",
+       "s0=Hola\x01"},
+      {"build good.dvxproj --stub stub.exe -o Case.exe -q --set package.compression=stored", 0, "",
+       "Engine.exe*"},
+      {"build good.dvxproj --stub stub.exe -o Case.exe -D package.level=12", 2,
+       "dunvex-pack: good.dvxproj: package.level=12: bad value for level: 12 (valid: a whole number from 0 "
+       "to 9)"},
+      {"build bom.dvxproj --stub stub.exe -o Case.exe -D package.compression=lzma", 2,
+       "line 4: (set by package.compression=lzma) bad value for compression: lzma (valid: zlib or stored)"},
+      {"build good.dvxproj --stub stub.exe -o Case.exe -D level=3", 1,
+       "dunvex-pack: -D and --set take section.key=value, e.g. -D publish.version=3, not level=3"},
+      {"build good.dvxproj --stub stub.exe -o Case.exe -D bogus.key=1", 2,
+       "bogus.key=1: unknown section [bogus]"},
+      // Messages that name the key and the nearest valid one.
+      {"build typo.dvxproj --stub stub.exe -o Case.exe", 2,
+       "line 3: unknown key levle in [package] (did you mean level? valid: "},
+      // An agent that cannot work.
+      {"build noagent.dvxproj --stub stub.exe -o Case.exe -q", 0,
+       "dunvex-pack: warning: noagent.dvxproj: line 5: create_agent = yes, but there is no [agent] section"},
+      {"build urlonly.dvxproj --stub stub.exe -o Case.exe -q", 0,
+       "warning: urlonly.dvxproj: line 6: [agent] has no ProductToken: the agent refuses every update"},
+      {"build urlonly.dvxproj --stub stub.exe -o Case.exe -q", 0,
+       "warning: urlonly.dvxproj: line 7: UpdateURL is plain http:// and the agents carry no release keys"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    if (std::string_view(c.arguments).starts_with("build")) fs::remove(root_ / "Case.exe");
+    const Outcome run = Pack(c.arguments);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_NE((run.err + run.out).find(c.text), std::string::npos) << run.err << run.out;
+    if (!c.in_setup.empty()) {
+      EXPECT_NE(ReadFile("Case.exe").find(c.in_setup), std::string::npos);
+    }
+  }
+  EXPECT_EQ(ReadFile("stub.exe").substr(0, 2), "MZ") << "the stub is as it was";
+  EXPECT_EQ(ReadFile("Readonly.exe"), "keep me");
+  EXPECT_EQ(fs::status(root_ / "Readonly.exe").permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_TRUE(fs::exists(root_ / "new" / "folder" / "Setup.exe")) << "a missing output folder is made";
+  EXPECT_FALSE(fs::exists(root_ / "v2.dvxproj.dunvex-tmp"));
 }

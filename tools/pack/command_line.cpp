@@ -59,6 +59,13 @@ Result<CommandArguments> ReadCommandArguments(std::span<const std::string> argum
       if (IsOneOf(name, kHelp) || IsOneOf(name, kQuiet) || IsOneOf(name, kVerbose))
         return UsageError(name + " takes no value");
       const OptionSpec* option = FindOption(name, options);
+      // A short option's value may follow it directly: -Dpublish.version=3.
+      const OptionSpec* joined =
+          option || arg.starts_with("--") ? nullptr : FindOption(arg.substr(0, 2), options);
+      if (joined && !joined->value_text.empty()) {
+        if (Status taken = joined->take(arg.substr(2)); !taken) return taken.error();
+        continue;
+      }
       if (!option) return UnknownOption(name, options);
       std::string value;
       if (option->value_text.empty()) {

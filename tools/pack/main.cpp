@@ -18,6 +18,7 @@
 #include "file_io.h"
 #include "help_text.h"
 #include "keygen.h"
+#include "output_file.h"
 #include "pack_error.h"
 #include "package_info.h"
 #include "package_writer.h"
@@ -59,12 +60,25 @@ void PrintWarnings(const std::string& where, const std::vector<std::string>& war
     std::cerr << "dunvex-pack: warning: " << where << warning << "\n";
 }
 
-// Reads and parses a project; its messages name the file.
-Result<pack::Project> LoadProject(const std::string& project_path) {
+// Reads and parses a project with the command line's settings; its messages
+// name the file.
+Result<pack::Project> LoadProject(const std::string& project_path,
+                                  const std::vector<pack::ProjectSetting>& settings) {
   std::vector<std::string> warnings;
-  auto project = pack::LoadProjectFile(project_path, warnings);
+  auto project = pack::LoadProjectFile(project_path, warnings, settings);
   PrintWarnings("", warnings);
   return project;
+}
+
+// -D section.key=value and --set section.key=value, for the commands that
+// read a project.
+OptionSpec SettingOption(std::vector<pack::ProjectSetting>& settings) {
+  return {"--set", "-D", "section.key=value", [&settings](const std::string& value) -> Status {
+            auto setting = pack::ParseProjectSetting(value);
+            if (!setting) return setting.error();
+            settings.push_back(std::move(*setting));
+            return pack::Ok();
+          }};
 }
 
 // A failure of a command on a project: a message about a line names the
@@ -85,7 +99,9 @@ ExitCode Build(Arguments arguments, pack::FailureGuard& guard) {
   pack::BuildRequest request;
   std::string files_override;
   std::string full_setup;
+  std::vector<pack::ProjectSetting> settings;
   const OptionSpec options[] = {
+      SettingOption(settings),
       {"--stub", "", "a path", pack::TextOption(request.stub_path)},
       {"--output", "-o", "a path", pack::TextOption(request.output_path)},
       {"--files", "", "a folder", pack::TextOption(files_override)},
@@ -103,10 +119,18 @@ ExitCode Build(Arguments arguments, pack::FailureGuard& guard) {
     return Report(pack::UsageError("build needs PROJECT, --stub and --output"), pack::kBuildHelp);
   guard.AddOutput(request.output_path);
 
-  auto project = LoadProject(*project_path);
+  auto project = LoadProject(*project_path, settings);
   if (!project) return Report(project.error(), pack::kBuildHelp);
   request.files_folder = files_override.empty() ? project->files_folder : files_override;
   if (!full_setup.empty()) project->web_full_setup = full_setup;
+  std::vector<fs::path> inputs = {fs::u8path(request.stub_path), fs::u8path(*project_path),
+                                  fs::u8path(project->branding.icon), fs::u8path(project->web_full_setup)};
+  for (const std::string& key : project->release_keys) inputs.push_back(fs::u8path(key));
+  const std::vector<fs::path> folders = {fs::u8path(request.files_folder)};
+  if (Status separate = pack::CheckOutputIsNoInput(fs::u8path(request.output_path), inputs,
+                                                   project->web_setup ? std::vector<fs::path>() : folders);
+      !separate)
+    return Report(separate.error(), pack::kBuildHelp);
   if (Status release = pack::AddReleaseOptions(*project); !release)
     return Report(OnProject(release.error(), *project_path), pack::kBuildHelp);
   request.project = *project;
@@ -128,7 +152,9 @@ ExitCode Build(Arguments arguments, pack::FailureGuard& guard) {
 
 ExitCode Publish(Arguments arguments, pack::FailureGuard& guard) {
   pack::PublishRequest request;
+  std::vector<pack::ProjectSetting> settings;
   const OptionSpec options[] = {
+      SettingOption(settings),
       {"--setup", "", "a path", pack::TextOption(request.setup_path)},
       {"--output", "-o", "a folder", pack::TextOption(request.output_folder)},
       {"--inform", "", "the notice file", pack::TextOption(request.notice_path)},
@@ -149,9 +175,10 @@ ExitCode Publish(Arguments arguments, pack::FailureGuard& guard) {
     return Report(pack::UsageError("publish needs --setup, or --inform for inform mode"), pack::kPublishHelp);
   guard.AddOutput(request.output_folder);
 
-  auto project = LoadProject(*project_path);
+  auto project = LoadProject(*project_path, settings);
   if (!project) return Report(project.error(), pack::kPublishHelp);
   request.project = *project;
+  request.project_path = *project_path;
   const auto published = pack::Publish(request);
   if (!published) return Report(OnProject(published.error(), *project_path), pack::kPublishHelp);
   PrintWarnings("", published->warnings);

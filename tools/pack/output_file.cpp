@@ -30,15 +30,27 @@ PackError OutputFile::Failed(const std::string& what) const {
 }
 
 Status OutputFile::Create(Readers readers) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(final_path_, ec);
+  if (fs::is_directory(status))
+    return WriteError("cannot write " + ShownPath(final_path_) + ": it is a folder; give a file name");
+  // Writing the temporary file and renaming it would replace a read-only
+  // file without a word: refuse as makensis does.
+  if (fs::exists(status) && (status.permissions() & fs::perms::owner_write) == fs::perms::none)
+    return WriteError(
+        "cannot write " + ShownPath(final_path_) +
+        ": the file is read-only, and the builder never replaces a read-only file (make it writable "
+        "or choose another output)");
+  // Every command makes a missing output folder.
+  const fs::path folder = final_path_.parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, ec)) fs::create_directories(folder, ec);
   file_ = readers == Readers::kOwnerOnly ? OpenPrivateFile(temporary_path_) : OpenFile(temporary_path_, "wb");
   if (file_) return Ok();
   const int reason = errno;
-  const fs::path folder = final_path_.parent_path();
-  std::error_code ec;
   std::string message =
       "cannot create " + ShownPath(final_path_) + ": " + std::generic_category().message(reason);
   if (!folder.empty() && !fs::is_directory(folder, ec))
-    message += " (the folder " + ShownPath(folder) + " does not exist)";
+    message += " (the folder " + ShownPath(folder) + " does not exist and cannot be made)";
   return WriteError(std::move(message));
 }
 
@@ -68,6 +80,21 @@ Status OutputFile::Commit() {
   fs::rename(temporary_path_, final_path_, ec);
   if (ec) return WriteError("cannot replace " + ShownPath(final_path_) + ": " + ec.message());
   committed_ = true;
+  return Ok();
+}
+
+Status CheckOutputIsNoInput(const fs::path& output, const std::vector<fs::path>& inputs,
+                            const std::vector<fs::path>& input_folders) {
+  std::error_code ec;
+  for (const fs::path& input : inputs)
+    if (!input.empty() && fs::equivalent(output, input, ec))
+      return UsageError("the output " + ShownPath(output) + " is the input " + ShownPath(input) +
+                        ": the builder never writes over what it reads; choose another output");
+  const fs::path folder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+  for (const fs::path& input_folder : input_folders)
+    if (!input_folder.empty() && fs::equivalent(folder, input_folder, ec))
+      return UsageError("the output " + ShownPath(output) + " lies in the files folder " +
+                        ShownPath(input_folder) + ", whose files the setup packs: choose another folder");
   return Ok();
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "file_io.h"
 #include "pack_error.h"
@@ -46,6 +47,12 @@ class OutputFile {
   uint64_t size_ = 0;
   bool committed_ = false;
 };
+
+// Refuses (a usage error) an output that is one of the input files (the same
+// file by any name) or lies in one of the input folders.
+Status CheckOutputIsNoInput(const std::filesystem::path& output,
+                            const std::vector<std::filesystem::path>& inputs,
+                            const std::vector<std::filesystem::path>& input_folders);
 
 // The temporary name beside a final path.
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& final_path);

@@ -18,6 +18,7 @@
 #include "package/release_signature.h"
 #include "package_writer.h"
 #include "release_crypto.h"
+#include "release_options.h"
 #include "signature_info.h"
 #include "util/delimited_list.h"
 #include "util/scrambled.h"
@@ -176,6 +177,9 @@ ExitCode PrintPackageInfo(const std::string& path, std::ostream& out) {
   out << "flags: " << FlagNames(t.flags) << "; web setup " << int{t.web_setup} << ", confirm download "
       << int{t.confirm_download} << ", create agent " << int{t.create_agent} << ", agent mode "
       << int{t.agent_mode} << "\n";
+  const std::string release_version = info.Option(kReleaseVersionOption);
+  out << "release version: "
+      << (release_version.empty() ? "not given (built without [publish] version)" : release_version) << "\n";
   out << "space table:";
   for (uint32_t v : t.space_table) out << " " << v;
   out << "\n";

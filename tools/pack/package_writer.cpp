@@ -14,6 +14,7 @@
 #include "byte_view.h"
 #include "choices.h"
 #include "file_io.h"
+#include "original_file.h"
 #include "output_file.h"
 #include "package/block_walk.h"
 #include "package/checksum.h"
@@ -262,8 +263,13 @@ bool Writer::WriteBlock(const std::string& data, bool compressed) {
 }
 
 bool Writer::WriteFileEntries(const SourceFile& file) {
-  File input = OpenFile(file.path, "rb");
-  if (!input) return Fail("cannot read " + ShownPath(file.path) + ": " + LastErrorReason());
+  File input = file.content ? nullptr : OpenFile(file.path, "rb");
+  if (!file.content && !input) return Fail("cannot read " + ShownPath(file.path) + ": " + LastErrorReason());
+  const auto read = [&](char* into, size_t size, uint64_t offset) {
+    if (!file.content) return std::fread(into, 1, size, input.get()) == size;
+    std::copy_n(file.content->data() + offset, size, into);
+    return true;
+  };
   const std::string header = package::MakeEntryHeader(file.name, file.dos_date) + std::string(1, '\0');
   std::string content;
   std::string packed;
@@ -272,9 +278,10 @@ bool Writer::WriteFileEntries(const SourceFile& file) {
     const size_t piece = Narrow<size_t>(std::min<uint64_t>(project_.entry_size, file.size - done));
     content = header;
     content.resize(header.size() + piece);
-    if (std::fread(content.data() + header.size(), 1, piece, input.get()) != piece)
-      return Fail("cannot read " + ShownPath(file.path) + ": " +
-                  (std::ferror(input.get()) ? LastErrorReason() : "it became shorter while it was packed"));
+    if (!read(content.data() + header.size(), piece, done))
+      return Fail(
+          "cannot read " + ShownPath(file.path) + ": " +
+          (input && std::ferror(input.get()) ? LastErrorReason() : "it became shorter while it was packed"));
     done += piece;
     bool written = false;
     if (project_.compress) {
@@ -362,6 +369,7 @@ bool Writer::Run() {
     auto files = CollectSourceFiles(project_, request_.files_folder, request_.latest_date);
     if (!Take(files)) return false;
     files_ = std::move(*files);
+    if (!Take(PackOriginalFile(project_, files_, result_.warnings))) return false;
   }
   if (!ReadStub()) return false;
   MakeSpaceTable();

@@ -279,12 +279,12 @@ TEST_F(BuilderTest, RefusesBadInput) {
       {"branding a stub that is no PE image",
        [](BuilderTest&, pack::BuildRequest& r) { r.project.branding.product_name = "App"; },
        "cannot carry the branding: it is no PE image"},
-      {"a missing output folder",
+      {"an output folder that cannot be made",
        [](BuilderTest& t, pack::BuildRequest& r) {
-         r.output_path = (t.root_ / "out" / "setup.exe").string();
+         std::ofstream(t.root_ / "plain") << "a file";
+         r.output_path = (t.root_ / "plain" / "setup.exe").string();
        },
-       (fs::path("out") / "setup.exe").string() + ": No such file or directory (the folder ",
-       pack::ExitCode::kWrite},
+       (fs::path("plain") / "setup.exe").string() + ": Not a directory (the folder ", pack::ExitCode::kWrite},
 #ifndef _WIN32  // names, links and pipes Windows cannot make
       {"names that differ only in case",
        [](BuilderTest& t, pack::BuildRequest&) {

@@ -68,6 +68,15 @@ struct PublishSection {
   int64_t expires_days = 0;  // 0: the INFO file does not expire
 };
 
+// A key of the [original] section: written into the agent's ".original"
+// file, in its section there.
+struct OriginalKey {
+  std::string section;  // OriginalSetup, Directories, UnInstall, MsgBox, AutoUpdate
+  std::string key;
+  std::string value;
+  int line = 0;
+};
+
 struct Project {
   std::string files_folder;  // absolute or relative to the project file
   std::string engine = "Engine.exe";
@@ -104,6 +113,13 @@ struct Project {
   std::vector<LanguageSection> languages;
   Branding branding;
   PublishSection publish;
+  // [original]: the builder writes the agent's ".original" file from these
+  // and the release's version; empty: no such section.
+  bool has_original = false;
+  std::vector<OriginalKey> original;
+
+  // The release's version ([publish] version), 0 when the project gives none.
+  int64_t ReleaseVersion() const { return key_lines.contains("publish.version") ? publish.version : 0; }
 
   // The line of each key as written, by "section.key" in lower case
   // ("package.part_size"), for the messages of checks made while building.
@@ -112,10 +128,24 @@ struct Project {
   std::string LineOf(const std::string& section_key) const;
 };
 
-// Parses a project text; a failure is an input error naming the line.
+// A value given on the command line (-D section.key=value, --set ...): it
+// replaces the key in the project file, or adds it (and its section).
+struct ProjectSetting {
+  std::string section;  // as written: "publish", "language German"
+  std::string key;
+  std::string value;
+  std::string written;  // the whole setting, for messages
+};
+// "section.key=value"; a usage error for another form.
+Result<ProjectSetting> ParseProjectSetting(std::string_view text);
+
+// Parses a project text (UTF-8, any line ends); a failure is an input error
+// naming the line. Texts are converted to the code page they are shown in:
+// a language section's texts to its Charset's, the list items to code_page.
 // Doubtful but possibly meant content (no language section, a single section
 // with a name no user's language has) adds a message to `warnings`.
-Result<Project> ParseProject(const std::string& text, std::vector<std::string>* warnings = nullptr);
+Result<Project> ParseProject(const std::string& text, std::vector<std::string>* warnings = nullptr,
+                             const std::vector<ProjectSetting>& settings = {});
 
 // The Windows code pages a project can name for its file names.
 bool IsKnownCodePage(int code_page);

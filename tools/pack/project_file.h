@@ -10,7 +10,13 @@
 
 namespace pack {
 
-// The project at `path`; warnings go to `warnings`. A failure names the file.
-Result<Project> LoadProjectFile(const std::string& path, std::vector<std::string>& warnings);
+// The text of a project file as UTF-8: UTF-8 with or without a byte-order
+// mark, or UTF-16 (either byte order) with one.
+Result<std::string> ProjectText(const std::string& bytes);
+
+// The project at `path` with the command line's settings; warnings go to
+// `warnings`. A failure names the file.
+Result<Project> LoadProjectFile(const std::string& path, std::vector<std::string>& warnings,
+                                const std::vector<ProjectSetting>& settings = {});
 
 }  // namespace pack

@@ -22,7 +22,9 @@ TEST(Project, ReadsEverySection) {
       "checksum = no\n"
       "code_page = 1251\n"
       "[agent]\n"
-      "UpdateURL = http://example.test/u/\n"
+      "UpdateURL = https://example.test/u/\n"
+      "InfoFileName = App.info\n"
+      "AgentExeName = AppAgent.exe\n"
       "ProductToken = P1\n"
       "[web]\n"
       "Token = W1\n"
@@ -74,8 +76,8 @@ TEST(Project, ErrorsNameTheLineAndWhatIsValid) {
     const char* text;
     const char* error;
   } cases[] = {
-      {"s0 = x\n", "line 1: key outside a section"},
-      {"[package]\nfiles\n", "line 2: expected key = value"},
+      {"s0 = x\n", "line 1: the key s0 stands outside a section: put it under its section, e.g. [package]"},
+      {"[package]\nfiles\n", "line 2: expected key = value, or a [section]: files"},
       {"[package]\nflags = ShowBusyBar AlwaysConfirmTmp\n",
        "line 2: bad value for flags: AlwaysConfirmTmp is no flag (did you mean AlwaysConfirmTemp? valid: "
        "AlwaysConfirmTemp DiskSpanRelaunch ShowBusyBar AgentLog)"},
@@ -100,8 +102,12 @@ TEST(Project, ErrorsNameTheLineAndWhatIsValid) {
       {"[web]\nSetupSize = 50MB\n",
        "line 2: bad value for SetupSize: 50MB (valid: the full setup file's size in bytes, a whole number)"},
       {"[other]\n",
-       "line 1: unknown section [other] (valid: [package] [agent] [web] [branding] [publish] [language "
-       "NAME])"},
+       "line 1: unknown section [other] (valid: [package] [agent] [web] [branding] [publish] [original] "
+       "[language NAME])"},
+      {"[publsh]\n",
+       "line 1: unknown section [publsh] (did you mean publish? valid: [package] [agent] [web] [branding] "
+       "[publish] "
+       "[original] [language NAME])"},
       {"[package\n", "line 1: section header without ']'"},
       {"[package]\ncolour = red\n",
        "line 2: unknown key colour in [package] (valid: files engine engine_arguments compression level "

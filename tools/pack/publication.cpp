@@ -306,6 +306,25 @@ Status CheckSetupToken(const Project& project, const std::string& setup_path) {
   return Ok();
 }
 
+Status CheckSetupVersion(const Project& project, const std::string& setup_path,
+                         std::vector<std::string>& warnings) {
+  const std::string written = TGFileInfo(setup_path).Option(kReleaseVersionOption);
+  const std::string version = std::to_string(project.publish.version);
+  if (written.empty()) {
+    warnings.push_back("the setup " + setup_path +
+                       " carries no release version (it was built without [publish] "
+                       "version), so publish cannot check that it is version " +
+                       version);
+    return Ok();
+  }
+  if (written != version)
+    return InputError(project.LineOf("publish.version") + "the setup " + setup_path + " is release " +
+                      written + ", not version " + version +
+                      " as [publish] version says: publish the setup built for version " + version +
+                      ", or correct the version");
+  return Ok();
+}
+
 std::string InfoFileText(const std::vector<InfoKey>& keys) {
   std::vector<std::string> sections;
   for (const InfoKey& key : keys)
@@ -337,8 +356,11 @@ Result<PublishResult> Publish(const PublishRequest& request) {
   const bool inform = !request.notice_path.empty();
   if (request.setup_path.empty() && !inform)
     return UsageError("publish needs the new setup (--setup), or a notice (--inform) for inform mode");
-  if (!request.setup_path.empty())
+  if (!request.setup_path.empty()) {
     if (Status token = CheckSetupToken(project, request.setup_path); !token) return token.error();
+    if (Status version = CheckSetupVersion(project, request.setup_path, result.warnings); !version)
+      return version.error();
+  }
   const std::string download_url =
       WithoutTrailingSeparator(publish.download_url.empty() ? project.update_url : publish.download_url);
   if (download_url.empty())
@@ -372,6 +394,15 @@ Result<PublishResult> Publish(const PublishRequest& request) {
 
   auto signing_key = SigningKey(request, download_url, result);
   if (!signing_key) return signing_key.error();
+  const std::vector<fs::path> inputs = {
+      fs::u8path(request.project_path), fs::u8path(request.notice_path),
+      fs::u8path(request.key_path.empty() ? project.publish.key : request.key_path),
+      fs::u8path(request.setup_path)};
+  for (const std::string& name : {info_name, inform_name})
+    if (Status separate =
+            CheckOutputIsNoInput(fs::u8path(request.output_folder) / fs::u8path(name), inputs, {});
+        !separate)
+      return separate.error();
   const std::optional<PrivateKey>& key = *signing_key;
 
   const fs::path folder(request.output_folder);

@@ -27,9 +27,10 @@ struct InfoKey {
 
 struct PublishRequest {
   Project project;
-  std::string setup_path;   // the new setup; may be empty when a notice is given
-  std::string notice_path;  // inform mode: the notice (RTF or plain text)
-  std::string inform_url;   // the notice's download address, before [publish] inform_url
+  std::string project_path;  // the project file, which no output may replace
+  std::string setup_path;    // the new setup; may be empty when a notice is given
+  std::string notice_path;   // inform mode: the notice (RTF or plain text)
+  std::string inform_url;    // the notice's download address, before [publish] inform_url
   std::string output_folder;
   std::optional<int32_t> stamp;  // else from the clock, above a stamp already in the folder
   std::string key_path;          // the signing key (NAME.key), before [publish] key
@@ -58,6 +59,10 @@ std::string UnknownPlaceholder(std::string_view running_process);
 Status CheckPublishSection(const Project& project);
 // The token check of a setup file against the project's [agent] token.
 Status CheckSetupToken(const Project& project, const std::string& setup_path);
+// The setup's release version (the option ReleaseVersion) against [publish]
+// version; a warning when the setup carries none.
+Status CheckSetupVersion(const Project& project, const std::string& setup_path,
+                         std::vector<std::string>& warnings);
 
 // The INFO file's text: sections in first use order, CRLF lines.
 std::string InfoFileText(const std::vector<InfoKey>& keys);

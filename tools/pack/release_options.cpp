@@ -38,6 +38,8 @@ Result<std::vector<release::RawKey>> LoadReleaseKeys(const Project& project) {
 }
 
 Status AddReleaseOptions(Project& project) {
+  if (project.ReleaseVersion() > 0)
+    project.options[std::string(kReleaseVersionOption)] = std::to_string(project.ReleaseVersion());
   if (!project.release_keys.empty()) {
     auto keys = LoadReleaseKeys(project);
     if (!keys) return keys.error();

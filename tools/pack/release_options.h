@@ -12,13 +12,18 @@
 
 namespace pack {
 
+// The release's version ([publish] version) in a setup's options, which
+// publish checks and info shows.
+inline constexpr std::string_view kReleaseVersionOption = "ReleaseVersion";
+
 // A key file (NAME.key or NAME.pub) read and parsed.
 Result<KeyFile> LoadKeyFile(const std::string& path);
 
 // The public keys named by [agent] release_keys, in their order.
 Result<std::vector<release::RawKey>> LoadReleaseKeys(const Project& project);
 
-// Adds ReleaseKeys and FullSetupSHA256 to the project's options.
+// Adds ReleaseVersion, ReleaseKeys and FullSetupSHA256 to the project's
+// options.
 Status AddReleaseOptions(Project& project);
 
 }  // namespace pack

@@ -95,7 +95,7 @@ bool Collector::Add(const fs::directory_entry& entry) {
 
   const uint64_t size = entry.file_size(ec);
   if (ec) return Fail("cannot read " + where + ": " + ec.message());
-  SourceFile file{*name, shown, entry.path(), size, DosDateOf(entry.path(), latest_date_)};
+  SourceFile file{*name, shown, entry.path(), size, DosDateOf(entry.path(), latest_date_), std::nullopt};
   if (SameTextNoCase(shown, project_.engine)) {
     engine_found_ = true;
     file.name += "*" + (project_.engine_arguments.empty() ? "" : " " + project_.engine_arguments);

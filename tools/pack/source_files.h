@@ -19,6 +19,9 @@ struct SourceFile {
   std::filesystem::path path;
   uint64_t size = 0;
   uint32_t dos_date = 0;
+  // A file the builder makes (the agent's .original file): packed from
+  // here instead of `path`.
+  std::optional<std::string> content;
 };
 
 // Lists `folder` for the project: plain files in name order with the engine
