@@ -26,10 +26,13 @@ extern const char kBuildHelp[] =
     "\n"
     "  --stub STUB      the stub program; it is read, never changed\n"
     "  --output SETUP   the setup file (-o); written beside as SETUP.dunvex-tmp and\n"
-    "                   renamed when complete, so a failed build keeps the old one\n"
+    "                   renamed when complete, so a failed build keeps the old one;\n"
+    "                   never an input, never a read-only file; its folder is made\n"
     "  --files FOLDER   the files to install, instead of the project's files key\n"
     "  --seed N         another encoding of the stored tokens (1 to 4294967295);\n"
     "                   without it the same inputs always give the same bytes\n"
+    "  -D section.key=value  give or replace a value of the project (also\n"
+    "                   --set section.key=value; repeat as needed)\n"
     "  --full-setup FILE  a web stub runs only this full setup (its SHA-256),\n"
     "                   instead of the project's [web] full_setup\n"
     "  --quiet          no summary and no progress; errors and warnings only (-q)\n"
@@ -73,6 +76,7 @@ extern const char kPublishHelp[] =
     "  --download-url URL   inform mode: the page the notice's button opens\n"
     "  --stamp N            the Stamp (1 to 2147483647); else the clock's seconds,\n"
     "                       above the stamp of an INFO file already in FOLDER\n"
+    "  -D section.key=value give or replace a value of the project (--set)\n"
     "  --key NAME.key       sign the INFO and INFORM files with this release key\n"
     "                       (instead of [publish] key; docs/signing.md)\n";
 
