@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config zlib1g-dev python3 zip unzip bc
+  # The builder's release keys and signatures (OpenSSL's libcrypto).
+  libssl-dev
   mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   wine wine64 wine32:i386
   xvfb xauth xdotool imagemagick fonts-dejavu-core

@@ -52,9 +52,8 @@ std::string WriteSetupFile(const fs::path& folder, std::vector<pack::LanguageSec
   request.output_path = (folder / "setup.exe").string();
   request.project.languages = std::move(languages);
   request.seed = 42;
-  pack::BuildResult result;
-  std::string error;
-  EXPECT_TRUE(pack::BuildPackage(request, result, error)) << error;
+  const auto built = pack::BuildPackage(request);
+  EXPECT_TRUE(built) << (built ? "" : built.error().message);
   return request.output_path;
 }
 
@@ -84,7 +83,7 @@ TEST_F(LongInputTest, LanguageBlockOfManyTinySections) {
   EXPECT_EQ(selection.Section(info.LanguageBlock(), UserLanguageName()), "*");
 
   std::ostringstream out;
-  EXPECT_EQ(pack::PrintPackageInfo(path, out), 0);
+  EXPECT_EQ(pack::ToInt(pack::PrintPackageInfo(path, out)), 0);
   EXPECT_NE(out.str().find("languages: " + std::to_string(count) + "\n"), std::string::npos);
   EXPECT_NE(out.str().find("  S" + std::to_string(count - 1) + ": 1 text\n"), std::string::npos);
 }

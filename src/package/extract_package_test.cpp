@@ -60,9 +60,9 @@ class ExtractOnDisk : public ::testing::Test {
     request.files_folder = (root_ / "files").string();
     request.output_path = (root_ / output).string();
     request.project = project;
-    pack::BuildResult result;
-    std::string error;
-    EXPECT_TRUE(pack::BuildPackage(request, result, error)) << error;
+    const auto built = pack::BuildPackage(request);
+    EXPECT_TRUE(built) << (built ? "" : built.error().message);
+    const pack::BuildResult result = built ? *built : pack::BuildResult{};
     return result.parts;
   }
   ExtractPackageInput Input(const std::string& part1) {

@@ -234,9 +234,9 @@ class SpannedExtraction : public ::testing::Test {
     request.project.entry_size = 1000;
     request.project.part_size = 2048 + 2000;
     request.project.has_agent_list = true;
-    pack::BuildResult result;
-    std::string error;
-    ASSERT_TRUE(pack::BuildPackage(request, result, error)) << error;
+    const auto built = pack::BuildPackage(request);
+    ASSERT_TRUE(built) << (built ? "" : built.error().message);
+    const pack::BuildResult result = built ? *built : pack::BuildResult{};
     for (size_t i = 0; i < result.parts.size(); ++i) {
       std::ifstream in(result.parts[i], std::ios::binary);
       all_parts.push_back(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));

@@ -24,9 +24,8 @@ inline std::filesystem::path BuildSetup(const pack::Project& project, const std:
   request.files_folder = files.string();
   request.output_path = output.string();
   request.project = project;
-  pack::BuildResult result;
-  std::string error;
-  EXPECT_TRUE(pack::BuildPackage(request, result, error)) << error;
+  const auto built = pack::BuildPackage(request);
+  EXPECT_TRUE(built) << (built ? "" : built.error().message);
   return output;
 }
 

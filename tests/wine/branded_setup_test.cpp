@@ -118,15 +118,15 @@ TEST_F(BrandedSetup, ShowsItsOwnIconAndVersionAndStillRuns) {
     brand.version_numbers = {1, 2, 3, 4};
     brand.description = "Example Application Setup";
     brand.copyright = "\xC2\xA9 2024 Example Publisher";
-    pack::BuildResult result;
-    std::string error;
-    ASSERT_TRUE(pack::BuildPackage(request, result, error)) << error;
+    const auto built = pack::BuildPackage(request);
+    ASSERT_TRUE(built) << (built ? "" : built.error().message);
     const fs::path setup = request.output_path;
 
     std::ifstream icon_in(icon_path, std::ios::binary);
     const fixture::Bytes icon_file((std::istreambuf_iterator<char>(icon_in)),
                                    std::istreambuf_iterator<char>());
     std::vector<pack::IconImage> images;
+    std::string error;
     ASSERT_TRUE(pack::ParseIconFile(icon_file, images, error)) << error;
 
     {

@@ -16,6 +16,7 @@
 #include "package_fixture.h"
 #include "package_writer.h"
 #include "programs.h"
+#include "project.h"
 #include "util/code_page_text.h"
 #include "util/files.h"
 #include "wine_paths.h"
@@ -118,9 +119,9 @@ TEST_F(EntryNames, SetupDeliversGroesseTxt) {
   request.stub_path = bin + "\\DunvexStub.exe";
   request.files_folder = (root_ / "files").string();
   request.output_path = (root_ / "setup.exe").string();
-  pack::BuildResult result;
-  std::string error;
-  ASSERT_TRUE(pack::BuildPackage(request, result, error)) << error;
+  const auto built = pack::BuildPackage(request);
+  ASSERT_TRUE(built) << (built ? "" : built.error().message);
+  const pack::BuildResult result = built ? *built : pack::BuildResult{};
   fixture::Program setup(request.output_path, "/hide");
   const long code = setup.Wait();
   ::SetEnvironmentVariableA("DUNVEX_ENGINE_REPORT", nullptr);
@@ -132,6 +133,44 @@ TEST_F(EntryNames, SetupDeliversGroesseTxt) {
   const size_t start = reported.find("line=") + 5;
   const fs::path folder = reported.substr(start, reported.find("\\Engine.exe", start) - start);
   EXPECT_FALSE(fs::exists(folder)) << folder;
+}
+
+// A project's title typed in UTF-8 is converted to its section's Charset
+// code page by the builder, and shows as typed in the setup's window on a
+// system of that code page: Cyrillic (Charset 204) under the Russian
+// locale, Western European (Charset 0) under the German one.
+TEST_F(EntryNames, ConvertedTitlesShowAsTyped) {
+  const bool russian = ::GetACP() == 1251;
+  const std::string charset = russian ? "204" : "0";
+  // "Установка Примера" and "Größe – Café Setup" in UTF-8.
+  const std::string typed = russian ? "\xD0\xA3\xD1\x81\xD1\x82\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xBA\xD0\xB0 "
+                                      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80\xD0\xB0"
+                                    : "Gr\xC3\xB6\xC3\x9F" "e \xE2\x80\x93 Caf\xC3\xA9 Setup";
+  const std::wstring shown = russian ? L"\u0423\u0441\u0442\u0430\u043D\u043E\u0432\u043A\u0430 "
+                                       L"\u041F\u0440\u0438\u043C\u0435\u0440\u0430"
+                                     : L"Gr\u00F6\u00DFe \u2013 Caf\u00E9 Setup";
+  auto project = pack::ParseProject("[package]\nengine = Engine.exe\nengine_arguments = /Sleep=3000\n"
+                                    "[language Any]\nCharset = " + charset + "\ns0 = " + typed + "\n");
+  ASSERT_TRUE(project) << project.error().message;
+  const std::string bin = fixture::BuildDir() + "\\bin";
+  fs::copy_file(bin + "\\test_engine\\Engine.exe", root_ / "files" / "Engine.exe");
+  pack::BuildRequest request;
+  request.stub_path = bin + "\\DunvexStub.exe";
+  request.files_folder = (root_ / "files").string();
+  request.output_path = (root_ / "title.exe").string();
+  request.project = *project;
+  const auto built = pack::BuildPackage(request);
+  ASSERT_TRUE(built) << (built ? "" : built.error().message);
+
+  // The setup's main window is of the class named by its own path.
+  fixture::Program setup(request.output_path, "");
+  HWND window = nullptr;
+  fixture::WaitFor([&] { return (window = ::FindWindowA(request.output_path.c_str(), nullptr)) != nullptr; }, 30000);
+  ASSERT_NE(window, nullptr) << "no setup window";
+  wchar_t title[256] = {};
+  ::GetWindowTextW(window, title, 256);
+  EXPECT_EQ(std::wstring(title), shown);
+  EXPECT_EQ(setup.Wait(), 0);
 }
 
 }  // namespace

@@ -78,9 +78,9 @@ class SetupRun : public ::testing::Test {
     request.files_folder = (root_ / "files").string();
     request.output_path = (root_ / output).string();
     request.project = project_;
-    pack::BuildResult result;
-    std::string error;
-    EXPECT_TRUE(pack::BuildPackage(request, result, error)) << error;
+    const auto built = pack::BuildPackage(request);
+    EXPECT_TRUE(built) << (built ? "" : built.error().message);
+    const pack::BuildResult result = built ? *built : pack::BuildResult{};
     parts_ = result.parts.size();
     return request.output_path;
   }

@@ -104,9 +104,8 @@ TEST(StubImage, RunsAloneAndAsASetupFile) {
   request.output_path = (dir / "setup.exe").string();
   request.project.has_agent_list = true;
   request.project.product_token = "token";
-  pack::BuildResult result;
-  std::string error;
-  ASSERT_TRUE(pack::BuildPackage(request, result, error)) << error;
+  const auto built = pack::BuildPackage(request);
+  ASSERT_TRUE(built) << (built ? "" : built.error().message);
 
   // Read back through Win32 as the stub reads its own file.
   TGFileInfo info(request.output_path);

@@ -46,6 +46,10 @@ std::vector<std::string> CloseMatches(std::string_view word, const std::vector<s
   return matches;
 }
 
+std::string DidYouMean(const std::vector<std::string>& matches) {
+  return matches.empty() ? "" : "did you mean " + JoinWords(matches, " or ") + "? ";
+}
+
 std::string JoinWords(const std::vector<std::string>& words, std::string_view separator) {
   std::string text;
   for (const std::string& word : words) {

@@ -13,6 +13,9 @@ namespace pack {
 // nearest first.
 std::vector<std::string> CloseMatches(std::string_view word, const std::vector<std::string>& choices);
 
+// "did you mean A or B? " for the close matches, "" when there are none.
+std::string DidYouMean(const std::vector<std::string>& matches);
+
 // The words joined with `separator`.
 std::string JoinWords(const std::vector<std::string>& words, std::string_view separator = " ");
 

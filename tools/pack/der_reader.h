@@ -19,6 +19,8 @@ struct DerElement {
 
 namespace der_tag {
 constexpr uint8_t kInteger = 0x02;
+constexpr uint8_t kBitString = 0x03;
+constexpr uint8_t kOctetString = 0x04;
 constexpr uint8_t kObjectId = 0x06;
 constexpr uint8_t kUtf8String = 0x0C;
 constexpr uint8_t kPrintableString = 0x13;

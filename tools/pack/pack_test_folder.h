@@ -8,9 +8,16 @@
 #include <fstream>
 #include <string>
 
+#include "pack_error.h"
 #include "package_fixture.h"
 
 namespace fixture {
+
+// The message of a failed step of the builder, "" when it succeeded.
+template <typename T>
+std::string Message(const pack::Result<T>& result) {
+  return result ? std::string() : result.error().message;
+}
 
 class PackTestFolder : public ::testing::Test {
  public:

@@ -15,7 +15,10 @@
 #include "package/block_walk.h"
 #include "package/checksum.h"
 #include "package/file_info.h"
+#include "package/release_signature.h"
 #include "package_writer.h"
+#include "release_crypto.h"
+#include "release_options.h"
 #include "signature_info.h"
 #include "util/delimited_list.h"
 #include "util/scrambled.h"
@@ -98,6 +101,13 @@ void PrintLists(const TGFileInfo& info, std::ostream& out) {
     out << "options:\n";
     for (std::string_view item : SUB::Items(info.OptionsList())) out << "  " << item << "\n";
   }
+  const std::string release_keys = info.Option(release::kReleaseKeysOption);
+  if (!release_keys.empty()) {
+    const auto keys = release::ParseReleaseKeys(release_keys);
+    out << "release keys:" << (keys ? "" : " DAMAGED (the agent refuses every release)") << "\n";
+    for (const release::RawKey& key : keys ? *keys : std::vector<release::RawKey>())
+      out << "  " << release::Fingerprint(key, Sha256) << "\n";
+  }
 }
 
 std::string Hex(uint32_t value) {
@@ -133,11 +143,11 @@ std::string CodePageText(uint16_t code_page) {
 
 }  // namespace
 
-int PrintPackageInfo(const std::string& path, std::ostream& out) {
+ExitCode PrintPackageInfo(const std::string& path, std::ostream& out) {
   auto first = OpenFileForReading(path);
   if (!first) {
     out << path << ": cannot open: " << LastErrorReason() << "\n";
-    return 2;
+    return ExitCode::kInput;
   }
   TGFileInfo info(*first);
   const package::Trailer& t = info.Record();
@@ -151,15 +161,15 @@ int PrintPackageInfo(const std::string& path, std::ostream& out) {
   if (end_offset > file_size) {
     out << "DAMAGED: the file is cut short: the package ends at " << end_offset << " bytes, the file has "
         << file_size << " (" << end_offset - file_size << " missing)\n";
-    return 4;
+    return ExitCode::kDamaged;
   }
   if (!info.HasPackage()) {
     if (end_offset > 0) {
       out << "DAMAGED: the stub says the package ends at " << end_offset << ", but no trailer is there\n";
-      return 4;
+      return ExitCode::kDamaged;
     }
     out << "no package: the trailer has no magic value\n";
-    return 2;
+    return ExitCode::kInput;
   }
   out << "trailer: size " << t.trailer_size << ", version " << int{t.version} << ", header offset "
       << t.header_offset << ", files " << t.files_count << ", code page " << CodePageText(t.code_page)
@@ -167,6 +177,9 @@ int PrintPackageInfo(const std::string& path, std::ostream& out) {
   out << "flags: " << FlagNames(t.flags) << "; web setup " << int{t.web_setup} << ", confirm download "
       << int{t.confirm_download} << ", create agent " << int{t.create_agent} << ", agent mode "
       << int{t.agent_mode} << "\n";
+  const std::string release_version = info.Option(kReleaseVersionOption);
+  out << "release version: "
+      << (release_version.empty() ? "not given (built without [publish] version)" : release_version) << "\n";
   out << "space table:";
   for (uint32_t v : t.space_table) out << " " << v;
   out << "\n";
@@ -181,13 +194,13 @@ int PrintPackageInfo(const std::string& path, std::ostream& out) {
     auto part = number == 1 ? std::move(first) : OpenFileForReading(part_path);
     if (!part) {
       out << "part " << number << ": " << part_path << " missing\n";
-      return 4;
+      return ExitCode::kDamaged;
     }
     const package::Trailer pt = package::ReadTrailer(*part);
     if (!pt.HasMagic()) {
       out << "part " << number << ": " << part_path << ", " << part->Size()
           << " bytes: no trailer at its end: the part is cut short or damaged\n";
-      return 4;
+      return ExitCode::kDamaged;
     }
     const uint32_t computed = package::PackageChecksum(*part, pt.trailer_size);
     bool verdict = false;
@@ -221,7 +234,7 @@ int PrintPackageInfo(const std::string& path, std::ostream& out) {
     out << "no damage found in the entries; no checksum protects the rest " << unchecked << "\n";
   else
     out << "package is sound\n";
-  return sound ? 0 : 4;
+  return sound ? ExitCode::kDone : ExitCode::kDamaged;
 }
 
 }  // namespace pack

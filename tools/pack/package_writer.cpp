@@ -14,6 +14,7 @@
 #include "byte_view.h"
 #include "choices.h"
 #include "file_io.h"
+#include "original_file.h"
 #include "output_file.h"
 #include "package/block_walk.h"
 #include "package/checksum.h"
@@ -76,20 +77,23 @@ bool ReadWholeFile(const fs::path& path, Bytes& bytes, std::string& reason) {
 
 class Writer {
  public:
-  Writer(const BuildRequest& request, BuildResult& result, std::string& error)
-      : request_(request), project_(request.project), result_(result), error_(error) {}
+  Writer(const BuildRequest& request, BuildResult& result)
+      : request_(request), project_(request.project), result_(result) {}
 
+  // False when the build failed; error() says why.
   bool Run();
+  const PackError& error() const { return error_; }
 
  private:
-  bool Fail(const std::string& message, BuildFailure failure = BuildFailure::kInput) {
-    error_ = message;
-    result_.failure = failure;
+  bool Fail(const std::string& message, ExitCode code = ExitCode::kInput) {
+    error_ = {code, message};
     return false;
   }
-  bool WriteFailed() {
-    result_.failure = BuildFailure::kWrite;
-    return false;
+  // Keeps the failure of a step.
+  template <typename T>
+  bool Take(const Result<T>& step) {
+    if (!step) error_ = step.error();
+    return step.ok();
   }
   bool ReadStub();
   bool CheckPartSize();
@@ -108,7 +112,7 @@ class Writer {
   const BuildRequest& request_;
   const Project& project_;
   BuildResult& result_;
-  std::string& error_;
+  PackError error_;
 
   std::vector<SourceFile> files_;
   Bytes stub_;
@@ -235,12 +239,10 @@ bool Writer::OpenPart() {
   outputs_.push_back(std::make_unique<OutputFile>(path));
   part_ = outputs_.back().get();
   part_has_entries_ = false;
-  return part_->Create(error_) || WriteFailed();
+  return Take(part_->Create());
 }
 
-bool Writer::Write(const void* data, size_t size) {
-  return part_->Write(data, size, error_) || WriteFailed();
-}
+bool Writer::Write(const void* data, size_t size) { return Take(part_->Write(data, size)); }
 
 bool Writer::WriteBlock(const std::string& data, bool compressed) {
   if (data.size() > 0x7FFFFFFF) return Fail("an entry is too large");
@@ -261,8 +263,13 @@ bool Writer::WriteBlock(const std::string& data, bool compressed) {
 }
 
 bool Writer::WriteFileEntries(const SourceFile& file) {
-  File input = OpenFile(file.path, "rb");
-  if (!input) return Fail("cannot read " + ShownPath(file.path) + ": " + LastErrorReason());
+  File input = file.content ? nullptr : OpenFile(file.path, "rb");
+  if (!file.content && !input) return Fail("cannot read " + ShownPath(file.path) + ": " + LastErrorReason());
+  const auto read = [&](char* into, size_t size, uint64_t offset) {
+    if (!file.content) return std::fread(into, 1, size, input.get()) == size;
+    std::copy_n(file.content->data() + offset, size, into);
+    return true;
+  };
   const std::string header = package::MakeEntryHeader(file.name, file.dos_date) + std::string(1, '\0');
   std::string content;
   std::string packed;
@@ -271,9 +278,10 @@ bool Writer::WriteFileEntries(const SourceFile& file) {
     const size_t piece = Narrow<size_t>(std::min<uint64_t>(project_.entry_size, file.size - done));
     content = header;
     content.resize(header.size() + piece);
-    if (std::fread(content.data() + header.size(), 1, piece, input.get()) != piece)
-      return Fail("cannot read " + ShownPath(file.path) + ": " +
-                  (std::ferror(input.get()) ? LastErrorReason() : "it became shorter while it was packed"));
+    if (!read(content.data() + header.size(), piece, done))
+      return Fail(
+          "cannot read " + ShownPath(file.path) + ": " +
+          (input && std::ferror(input.get()) ? LastErrorReason() : "it became shorter while it was packed"));
     done += piece;
     bool written = false;
     if (project_.compress) {
@@ -305,10 +313,9 @@ bool Writer::FinishPart(bool another_follows) {
     uint8_t end_offset[8];
     StoreLE32(end_offset, static_cast<uint32_t>(size >> 32));
     StoreLE32(end_offset + 4, static_cast<uint32_t>(size));
-    if (!part_->WriteAt(package::kPackageEndHighOffset, end_offset, sizeof end_offset, error_))
-      return WriteFailed();
+    if (!Take(part_->WriteAt(package::kPackageEndHighOffset, end_offset, sizeof end_offset))) return false;
   }
-  if (!part_->Flush(error_)) return WriteFailed();
+  if (!Take(part_->Flush())) return false;
 
   uint32_t checksum = package::kChecksumOff;
   ChecksumUse use = ChecksumUse::kSwitchedOff;
@@ -318,14 +325,14 @@ bool Writer::FinishPart(bool another_follows) {
     auto source = OpenFileForReading(part_->TemporaryPath().string());
     if (!source)
       return Fail("cannot read back " + part_->TemporaryPath().string() + ": " + LastErrorReason(),
-                  BuildFailure::kWrite);
+                  ExitCode::kWrite);
     checksum = package::PackageChecksum(*source, package::kTrailerSize);
     use = ChecksumUse::kChecked;
   }
   uint8_t sum[4];
   StoreLE32(sum, checksum);
-  if (!part_->WriteAt(size - package::kTrailerSize + package::trailer_offset::kChecksum, sum, 4, error_))
-    return WriteFailed();
+  if (!Take(part_->WriteAt(size - package::kTrailerSize + package::trailer_offset::kChecksum, sum, 4)))
+    return false;
   result_.parts.push_back(ShownPath(part_->FinalPath()));
   result_.part_sizes.push_back(size);
   result_.part_checksums.push_back(checksum);
@@ -336,7 +343,7 @@ bool Writer::FinishPart(bool another_follows) {
 bool Writer::CommitParts() {
   // Part 1 last: until it is renamed, the previous setup file is whole.
   for (size_t i = outputs_.size(); i-- > 0;)
-    if (!outputs_[i]->Commit(error_)) return WriteFailed();
+    if (!Take(outputs_[i]->Commit())) return false;
   return true;
 }
 
@@ -358,9 +365,12 @@ void Writer::AddWarnings() {
 }
 
 bool Writer::Run() {
-  if (!project_.web_setup &&
-      !CollectSourceFiles(project_, request_.files_folder, request_.latest_date, files_, error_))
-    return Fail(error_);
+  if (!project_.web_setup) {
+    auto files = CollectSourceFiles(project_, request_.files_folder, request_.latest_date);
+    if (!Take(files)) return false;
+    files_ = std::move(*files);
+    if (!Take(PackOriginalFile(project_, files_, result_.warnings))) return false;
+  }
   if (!ReadStub()) return false;
   MakeSpaceTable();
   MakeHeaderLists();
@@ -378,6 +388,7 @@ bool Writer::Run() {
   for (const auto& file : files_)
     if (!WriteFileEntries(file)) return false;
   result_.files_count = Narrow<uint32_t>(files_.size());
+  for (const auto& file : files_) result_.files.emplace_back(file.shown_name, file.size);
   if (!FinishPart(false) || !CommitParts()) return false;
   AddWarnings();
   return true;
@@ -417,14 +428,13 @@ uint32_t DerivedSeed(const Project& project) {
   return hash == 0 ? 1 : hash;
 }
 
-bool BuildPackage(const BuildRequest& request, BuildResult& result, std::string& error) {
-  result = BuildResult{};
-  Writer writer(request, result, error);
-  if (writer.Run()) return true;
-  // The writer's temporary files are gone with it; no final path was touched.
-  result.parts.clear();
-  result.part_sizes.clear();
-  return false;
+Result<BuildResult> BuildPackage(const BuildRequest& request) {
+  BuildResult result;
+  // The writer's temporary files are gone with it when it fails; no final
+  // path was touched.
+  Writer writer(request, result);
+  if (!writer.Run()) return writer.error();
+  return result;
 }
 
 }  // namespace pack

@@ -8,8 +8,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "pack_error.h"
 #include "project.h"
 
 namespace pack {
@@ -35,8 +37,6 @@ struct BuildRequest {
   std::function<void(const BuildProgress&)> progress;
 };
 
-enum class BuildFailure { kNone, kInput, kWrite };
-
 // How the stub checks a part.
 enum class ChecksumUse { kChecked, kSwitchedOff, kAboveLimit };
 
@@ -52,16 +52,15 @@ struct BuildResult {
   uint64_t entry_bytes = 0;     // the entries as written, their headers included
   uint64_t stub_bytes = 0;      // the stub as written (branded)
   uint64_t header_list_bytes = 0;
-  uint32_t seed = 0;  // of the token encoding
+  uint32_t seed = 0;                                    // of the token encoding
+  std::vector<std::pair<std::string, uint64_t>> files;  // name as shown and size, in the order packed
   std::vector<std::string> warnings;
-  BuildFailure failure = BuildFailure::kNone;
 };
 
-// Returns false with a message in `error` and the kind of failure in
-// `result.failure`. Everything is written to temporary files beside the
-// outputs and renamed only when all parts are complete: on failure no output
-// file has changed.
-bool BuildPackage(const BuildRequest& request, BuildResult& result, std::string& error);
+// The built setup, or an input or write error. Everything is written to
+// temporary files beside the outputs and renamed only when all parts are
+// complete: on failure no output file has changed.
+Result<BuildResult> BuildPackage(const BuildRequest& request);
 
 // The path of part `number` (2, 3, ...) for the given part-1 path.
 std::string PartPath(const std::string& part1_path, int number);

@@ -66,9 +66,9 @@ TEST_F(BuilderTest, StoredAndCompressedFilesComeBackByteForByte) {
     project.entry_size = 1000;
     project.engine_arguments = "/X";
     project.flags = 0x08;
-    pack::BuildResult result;
-    std::string error;
-    ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+    const auto built = pack::BuildPackage(Request(project));
+    ASSERT_TRUE(built) << fixture::Message(built);
+    pack::BuildResult result = built ? *built : pack::BuildResult{};
     EXPECT_EQ(result.parts.size(), 1u);
     EXPECT_EQ(result.files_count, 4u);
     EXPECT_EQ(result.entries, 7u);  // big.bin takes four entries
@@ -101,9 +101,9 @@ TEST_F(BuilderTest, SpannedPartsSplitFilesAcrossPartBoundaries) {
   project.compress = false;
   project.entry_size = 1000;
   project.part_size = 3000;
-  pack::BuildResult result;
-  std::string error;
-  ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+  const auto built = pack::BuildPackage(Request(project));
+  ASSERT_TRUE(built) << fixture::Message(built);
+  pack::BuildResult result = built ? *built : pack::BuildResult{};
   ASSERT_GE(result.parts.size(), 4u);
   EXPECT_EQ(result.parts[1], (root_ / "setup.exe.002").string());
   for (size_t i = 1; i < result.parts.size(); ++i) EXPECT_LE(result.part_sizes[i], 3000u);
@@ -135,9 +135,9 @@ TEST_F(BuilderTest, ListsTokensAndWebStub) {
   project.web_setup_file_name = "Full.exe";
   project.web_token = "web-secret";
   project.languages = {{"English", {{"s0", "Title"}}}, {"German", {{"s0", "Titel"}}}};
-  pack::BuildResult result;
-  std::string error;
-  ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+  const auto built = pack::BuildPackage(Request(project));
+  ASSERT_TRUE(built) << fixture::Message(built);
+  pack::BuildResult result = built ? *built : pack::BuildResult{};
   TGFileInfo info(result.parts[0]);
   EXPECT_EQ(info.Record().version, 3);
   EXPECT_TRUE(info.WebSetup());
@@ -152,7 +152,7 @@ TEST_F(BuilderTest, ListsTokensAndWebStub) {
   EXPECT_TRUE(fixture::ExtractForTest(result.parts[0]).files.empty());
 
   std::ostringstream out;
-  EXPECT_EQ(pack::PrintPackageInfo(result.parts[0], out), 0) << out.str();
+  EXPECT_EQ(pack::ToInt(pack::PrintPackageInfo(result.parts[0], out)), 0) << out.str();
   EXPECT_EQ(out.str().find("secret"), std::string::npos) << "tokens must be masked";
   EXPECT_NE(out.str().find("ProductToken=******** (valid)"), std::string::npos);
 }
@@ -169,9 +169,9 @@ TEST_F(BuilderTest, OptionsTravelInListFourIntoTheAgentCopy) {
   project.has_agent_list = true;
   project.agent_exe_name = "Agent.exe";
   project.options = {{"Pauses", "none"}, {"Zeta", "1"}};
-  pack::BuildResult result;
-  std::string error;
-  ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+  const auto built = pack::BuildPackage(Request(project));
+  ASSERT_TRUE(built) << fixture::Message(built);
+  pack::BuildResult result = built ? *built : pack::BuildResult{};
   TGFileInfo info(result.parts[0]);
   EXPECT_EQ(info.Record().version, package::kOptionsListVersion);
   EXPECT_TRUE(info.WebList().empty());
@@ -201,23 +201,23 @@ TEST_F(BuilderTest, OptionsTravelInListFourIntoTheAgentCopy) {
   EXPECT_EQ(agent.Option("Pauses"), "none");
 
   std::ostringstream out;
-  EXPECT_EQ(pack::PrintPackageInfo(result.parts[0], out), 0) << out.str();
+  EXPECT_EQ(pack::ToInt(pack::PrintPackageInfo(result.parts[0], out)), 0) << out.str();
   EXPECT_NE(out.str().find("options:\n  Pauses=none\n  Zeta=1\n"), std::string::npos) << out.str();
 }
 
 TEST_F(BuilderTest, InfoReportsDamage) {
   WriteFile("files/Engine.exe", fixture::Noise(5000, 5));
   pack::Project project;
-  pack::BuildResult result;
-  std::string error;
-  ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+  const auto built = pack::BuildPackage(Request(project));
+  ASSERT_TRUE(built) << fixture::Message(built);
+  pack::BuildResult result = built ? *built : pack::BuildResult{};
   {
     std::fstream f(result.parts[0], std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(2048 + 40);
     f.put('\x7f');
   }
   std::ostringstream out;
-  EXPECT_EQ(pack::PrintPackageInfo(result.parts[0], out), 4);
+  EXPECT_EQ(pack::ToInt(pack::PrintPackageInfo(result.parts[0], out)), 4);
   EXPECT_NE(out.str().find("BAD"), std::string::npos) << out.str();
 }
 
@@ -228,7 +228,7 @@ TEST_F(BuilderTest, RefusesBadInput) {
     const char* what;
     std::function<void(BuilderTest&, pack::BuildRequest&)> prepare;
     std::string error_part;
-    pack::BuildFailure failure = pack::BuildFailure::kInput;
+    pack::ExitCode failure = pack::ExitCode::kInput;
   } cases[] = {
       {"no engine", [](BuilderTest&, pack::BuildRequest&) {}, "the engine Engine.exe is not in"},
       {"a sub-folder",
@@ -279,12 +279,12 @@ TEST_F(BuilderTest, RefusesBadInput) {
       {"branding a stub that is no PE image",
        [](BuilderTest&, pack::BuildRequest& r) { r.project.branding.product_name = "App"; },
        "cannot carry the branding: it is no PE image"},
-      {"a missing output folder",
+      {"an output folder that cannot be made",
        [](BuilderTest& t, pack::BuildRequest& r) {
-         r.output_path = (t.root_ / "out" / "setup.exe").string();
+         std::ofstream(t.root_ / "plain") << "a file";
+         r.output_path = (t.root_ / "plain" / "setup.exe").string();
        },
-       (fs::path("out") / "setup.exe").string() + ": No such file or directory (the folder ",
-       pack::BuildFailure::kWrite},
+       (fs::path("plain") / "setup.exe").string() + ": Not a directory (the folder ", pack::ExitCode::kWrite},
 #ifndef _WIN32  // names, links and pipes Windows cannot make
       {"names that differ only in case",
        [](BuilderTest& t, pack::BuildRequest&) {
@@ -320,12 +320,10 @@ TEST_F(BuilderTest, RefusesBadInput) {
     WriteFile("stub.exe", std::string(stub.begin(), stub.end()));
     pack::BuildRequest request = Request(pack::Project{});
     c.prepare(*this, request);
-    pack::BuildResult result;
-    std::string error;
-    EXPECT_FALSE(pack::BuildPackage(request, result, error));
-    EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
-    EXPECT_EQ(result.failure, c.failure);
-    EXPECT_TRUE(result.parts.empty());
+    const auto built = pack::BuildPackage(request);
+    ASSERT_FALSE(built);
+    EXPECT_NE(built.error().message.find(c.error_part), std::string::npos) << built.error().message;
+    EXPECT_EQ(built.error().code, c.failure);
     EXPECT_FALSE(fs::exists(root_ / "setup.exe"));
     EXPECT_FALSE(fs::exists(root_ / "setup.exe.dunvex-tmp"));
   }
@@ -339,9 +337,9 @@ TEST_F(BuilderTest, AFailedRebuildKeepsThePreviousSetup) {
   WriteFile("files/Engine.exe", fixture::Noise(20000, 1));
   pack::Project project;
   project.compress = false;
-  pack::BuildResult result;
-  std::string error;
-  ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+  const auto built = pack::BuildPackage(Request(project));
+  ASSERT_TRUE(built) << fixture::Message(built);
+  pack::BuildResult result = built ? *built : pack::BuildResult{};
   const std::string before = ReadFile("setup.exe");
 
   WriteFile("files/Engine.exe", fixture::Noise(40000, 2));
@@ -351,13 +349,13 @@ TEST_F(BuilderTest, AFailedRebuildKeepsThePreviousSetup) {
   limited.rlim_cur = 30000;
   auto* previous_handler = ::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const bool built = pack::BuildPackage(Request(project), result, error);
+  const auto failed = pack::BuildPackage(Request(project));
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, previous_handler);
 
-  EXPECT_FALSE(built);
-  EXPECT_EQ(result.failure, pack::BuildFailure::kWrite);
-  EXPECT_EQ(error, "cannot write " + (root_ / "setup.exe").string() + ": File too large");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().code, pack::ExitCode::kWrite);
+  EXPECT_EQ(failed.error().message, "cannot write " + (root_ / "setup.exe").string() + ": File too large");
   EXPECT_EQ(ReadFile("setup.exe"), before);
   EXPECT_FALSE(fs::exists(root_ / "setup.exe.dunvex-tmp"));
 }
@@ -375,9 +373,9 @@ TEST_F(BuilderTest, SameInputsGiveTheSameBytes) {
   auto build = [&](const pack::Project& p, uint32_t seed) {
     pack::BuildRequest request = Request(p);
     request.seed = seed;
-    pack::BuildResult result;
-    std::string error;
-    EXPECT_TRUE(pack::BuildPackage(request, result, error)) << error;
+    const auto built = pack::BuildPackage(request);
+    EXPECT_TRUE(built) << fixture::Message(built);
+    pack::BuildResult result = built ? *built : pack::BuildResult{};
     return ReadFile("setup.exe");
   };
   const std::string first = build(project, 0);
@@ -393,16 +391,16 @@ TEST_F(BuilderTest, EntriesThatDoNotShrinkAreStored) {
   WriteFile("files/Engine.exe", std::string(4000, 'e'));
   WriteFile("files/noise.bin", fixture::Noise(5000, 4));
   pack::Project project;
-  pack::BuildResult result;
-  std::string error;
-  ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+  const auto built = pack::BuildPackage(Request(project));
+  ASSERT_TRUE(built) << fixture::Message(built);
+  pack::BuildResult result = built ? *built : pack::BuildResult{};
   EXPECT_EQ(result.entries, 2u);
   EXPECT_EQ(result.stored_entries, 1u);
   const auto extracted = fixture::ExtractForTest(result.parts[0]);
   EXPECT_TRUE(extracted.sound);
   EXPECT_EQ(extracted.files.at("noise.bin"), fixture::Noise(5000, 4));
   std::ostringstream out;
-  EXPECT_EQ(pack::PrintPackageInfo(result.parts[0], out), 0);
+  EXPECT_EQ(pack::ToInt(pack::PrintPackageInfo(result.parts[0], out)), 0);
   EXPECT_NE(out.str().find("entry noise.bin  5000 bytes, stored 50"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("entry Engine.exe*  4000 bytes, zlib "), std::string::npos) << out.str();
   EXPECT_NE(pack::BuildSummary(result, project).find("(zlib level 6; 1 entry stored as they did not shrink)"),
@@ -428,9 +426,9 @@ TEST_F(BuilderTest, NamesAreWrittenInTheProjectsCodePage) {
     WriteFile(fs::path("files") / c.name, "text");
     pack::Project project;
     project.code_page = c.code_page;
-    pack::BuildResult result;
-    std::string error;
-    ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+    const auto built = pack::BuildPackage(Request(project));
+    ASSERT_TRUE(built) << fixture::Message(built);
+    pack::BuildResult result = built ? *built : pack::BuildResult{};
     EXPECT_EQ(fixture::ExtractForTest(result.parts[0]).files.count(c.stored), 1u);
     EXPECT_EQ(TGFileInfo(result.parts[0]).Record().code_page, c.code_page);
   }
@@ -442,9 +440,9 @@ TEST_F(BuilderTest, SummaryNamesEveryPartAndItsChecksum) {
   pack::Project project;
   project.entry_size = 1000;
   project.part_size = 2048 + 8 + 74 + 1200;
-  pack::BuildResult result;
-  std::string error;
-  ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+  const auto built = pack::BuildPackage(Request(project));
+  ASSERT_TRUE(built) << fixture::Message(built);
+  pack::BuildResult result = built ? *built : pack::BuildResult{};
   const std::string summary = pack::BuildSummary(result, project);
   EXPECT_NE(summary.find("files:    2 files, 11,500 bytes\n"), std::string::npos) << summary;
   EXPECT_NE(summary.find(" bytes with their headers = "), std::string::npos) << summary;
@@ -460,7 +458,9 @@ TEST_F(BuilderTest, SummaryNamesEveryPartAndItsChecksum) {
   EXPECT_TRUE(result.warnings.empty());
 
   project.checksum = false;
-  ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+  const auto rebuilt = pack::BuildPackage(Request(project));
+  ASSERT_TRUE(rebuilt) << fixture::Message(rebuilt);
+  result = *rebuilt;
   EXPECT_NE(pack::BuildSummary(result, project).find("no checksum (checksum = no)"), std::string::npos);
 }
 
@@ -470,9 +470,9 @@ TEST_F(BuilderTest, WarnsOfPartsLargerThanPartSizeAndOfStaleParts) {
   pack::Project project;
   project.compress = false;
   project.part_size = 4000;
-  pack::BuildResult result;
-  std::string error;
-  ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+  const auto built = pack::BuildPackage(Request(project));
+  ASSERT_TRUE(built) << fixture::Message(built);
+  pack::BuildResult result = built ? *built : pack::BuildResult{};
   ASSERT_EQ(result.parts.size(), 2u);
   ASSERT_EQ(result.warnings.size(), 1u);
   EXPECT_EQ(result.warnings[0].rfind("part 2 has 5,", 0), 0u) << result.warnings[0];
@@ -480,7 +480,9 @@ TEST_F(BuilderTest, WarnsOfPartsLargerThanPartSizeAndOfStaleParts) {
             std::string::npos)
       << result.warnings[0];
   WriteFile("setup.exe.003", "old");
-  ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+  const auto rebuilt = pack::BuildPackage(Request(project));
+  ASSERT_TRUE(rebuilt) << fixture::Message(rebuilt);
+  result = *rebuilt;
   EXPECT_EQ(result.warnings.back(),
             (root_ / "setup.exe.003").string() +
                 " is left from an earlier build; this package ends with part 2, so the "
@@ -496,11 +498,11 @@ TEST_F(BuilderTest, InfoShowsDatesTextsSettingsAndCodePage) {
   project.languages = {{"English", {{"s0", "T"}, {"s1", "E"}, {"Charset", "0"}, {"FontSize", "9"}}, 0},
                        {"German", {{"s0", "T"}}, 0}};
   pack::BuildRequest request = Request(project);
-  pack::BuildResult result;
-  std::string error;
-  ASSERT_TRUE(pack::BuildPackage(request, result, error)) << error;
+  const auto built = pack::BuildPackage(request);
+  ASSERT_TRUE(built) << fixture::Message(built);
+  pack::BuildResult result = built ? *built : pack::BuildResult{};
   std::ostringstream out;
-  EXPECT_EQ(pack::PrintPackageInfo(result.parts[0], out), 0);
+  EXPECT_EQ(pack::ToInt(pack::PrintPackageInfo(result.parts[0], out)), 0);
   const std::string text = out.str();
   EXPECT_NE(text.find("code page 1252"), std::string::npos) << text;
   EXPECT_NE(text.find("  English: 2 texts; Charset=0 FontSize=9\n  German: 1 text\n"), std::string::npos)
@@ -514,13 +516,13 @@ TEST_F(BuilderTest, InfoReportsACutPackageAsDamaged) {
   WriteFile("files/Engine.exe", fixture::Noise(9000, 5));
   pack::Project project;
   project.compress = false;
-  pack::BuildResult result;
-  std::string error;
-  ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+  const auto built = pack::BuildPackage(Request(project));
+  ASSERT_TRUE(built) << fixture::Message(built);
+  pack::BuildResult result = built ? *built : pack::BuildResult{};
   const uint64_t size = result.part_sizes[0];
   fs::resize_file(result.parts[0], size - 100);
   std::ostringstream out;
-  EXPECT_EQ(pack::PrintPackageInfo(result.parts[0], out), 4);
+  EXPECT_EQ(pack::ToInt(pack::PrintPackageInfo(result.parts[0], out)), 4);
   EXPECT_NE(out.str().find("DAMAGED: the file is cut short: the package ends at " + std::to_string(size) +
                            " bytes, the file has " + std::to_string(size - 100) + " (100 missing)"),
             std::string::npos)
@@ -529,11 +531,13 @@ TEST_F(BuilderTest, InfoReportsACutPackageAsDamaged) {
   // A cut part of a spanned package has lost its trailer.
   project.part_size = 6000;
   project.entry_size = 3000;
-  ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+  const auto rebuilt = pack::BuildPackage(Request(project));
+  ASSERT_TRUE(rebuilt) << fixture::Message(rebuilt);
+  result = *rebuilt;
   ASSERT_GE(result.parts.size(), 2u);
   fs::resize_file(result.parts[1], 1000);
   out.str("");
-  EXPECT_EQ(pack::PrintPackageInfo(result.parts[0], out), 4);
+  EXPECT_EQ(pack::ToInt(pack::PrintPackageInfo(result.parts[0], out)), 4);
   EXPECT_NE(out.str().find("part 2: " + result.parts[1] +
                            ", 1000 bytes: no trailer at its end: the part is cut short or damaged"),
             std::string::npos)
@@ -547,9 +551,9 @@ TEST_F(BuilderTest, APackageAbove50MBHasNoChecksum) {
   pack::Project project;
   project.compress = false;
   project.entry_size = 64u << 20;
-  pack::BuildResult result;
-  std::string error;
-  ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+  const auto built = pack::BuildPackage(Request(project));
+  ASSERT_TRUE(built) << fixture::Message(built);
+  pack::BuildResult result = built ? *built : pack::BuildResult{};
   EXPECT_EQ(result.checksum_use[0], pack::ChecksumUse::kAboveLimit);
   EXPECT_NE(pack::BuildSummary(result, project).find("no checksum (above 50 MB: the stub checks none)"),
             std::string::npos);
@@ -560,7 +564,7 @@ TEST_F(BuilderTest, APackageAbove50MBHasNoChecksum) {
     f.put('\x5a');
   }
   std::ostringstream out;
-  EXPECT_EQ(pack::PrintPackageInfo(result.parts[0], out), 0);
+  EXPECT_EQ(pack::ToInt(pack::PrintPackageInfo(result.parts[0], out)), 0);
   const std::string text = out.str();
   EXPECT_NE(text.find("checksum not used (package above 50 MB)"), std::string::npos) << text;
   EXPECT_EQ(text.find(" OK"), std::string::npos) << text;
@@ -579,9 +583,9 @@ TEST_F(BuilderTest, BrandsTheStubsCopyAndLeavesTheStubAlone) {
   pack::Project project;
   project.branding.icon = (root_ / "app.ico").string();
   project.branding.product_name = "Example";
-  pack::BuildResult result;
-  std::string error;
-  ASSERT_TRUE(pack::BuildPackage(Request(project), result, error)) << error;
+  const auto built = pack::BuildPackage(Request(project));
+  ASSERT_TRUE(built) << fixture::Message(built);
+  pack::BuildResult result = built ? *built : pack::BuildResult{};
   EXPECT_EQ(ReadFile("stub.exe"), std::string(pe.begin(), pe.end()));
   EXPECT_GT(result.stub_bytes, pe.size());
   const auto extracted = fixture::ExtractForTest(result.parts[0]);
@@ -590,6 +594,7 @@ TEST_F(BuilderTest, BrandsTheStubsCopyAndLeavesTheStubAlone) {
   EXPECT_EQ(TGFileInfo(result.parts[0]).Record().header_offset, result.stub_bytes);
   const std::string setup = ReadFile("setup.exe");
   std::vector<pack::Resource> resources;
+  std::string error;
   ASSERT_TRUE(pack::ReadResources(
       std::span(reinterpret_cast<const uint8_t*>(setup.data()), Narrow<size_t>(result.stub_bytes)), resources,
       error))
@@ -607,9 +612,9 @@ TEST_F(BuilderTest, ASignedSetupKeepsItsPackage) {
   const fixture::Bytes pe = fixture::PeImage();
   WriteFile("stub.exe", std::string(pe.begin(), pe.end()));
   WriteFile("files/Engine.exe", fixture::Noise(5000, 8));
-  pack::BuildResult result;
-  std::string error;
-  ASSERT_TRUE(pack::BuildPackage(Request(pack::Project{}), result, error)) << error;
+  const auto built = pack::BuildPackage(Request(pack::Project{}));
+  ASSERT_TRUE(built) << fixture::Message(built);
+  pack::BuildResult result = built ? *built : pack::BuildResult{};
   const std::string folder = root_.string();
   const std::string sign =
       "cd '" + folder +
@@ -620,7 +625,7 @@ TEST_F(BuilderTest, ASignedSetupKeepsItsPackage) {
   const std::string signed_path = (root_ / "signed.exe").string();
   ASSERT_GT(fs::file_size(signed_path), result.part_sizes[0]);
   std::ostringstream out;
-  EXPECT_EQ(pack::PrintPackageInfo(signed_path, out), 0) << out.str();
+  EXPECT_EQ(pack::ToInt(pack::PrintPackageInfo(signed_path, out)), 0) << out.str();
   EXPECT_NE(out.str().find("package is sound"), std::string::npos) << out.str();
   const auto extracted = fixture::ExtractForTest(signed_path);
   EXPECT_TRUE(extracted.sound);

@@ -3,9 +3,11 @@
 #include "project.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "choices.h"
 #include "language_check.h"
+#include "package/release_signature.h"
 #include "unicode_text.h"
 #include "util/string_ops.h"
 
@@ -41,6 +43,7 @@ constexpr TextKeyDef kTextKeys[] = {
     {"WEB", "AlwaysDownload", [](Project& p) -> std::string& { return p.always_download; }},
     {"WEB", "Token", [](Project& p) -> std::string& { return p.web_token; }},
     {"WEB", "SetupSize", [](Project& p) -> std::string& { return p.web_setup_size; }},
+    {"WEB", "full_setup", [](Project& p) -> std::string& { return p.web_full_setup; }},
     {"BRANDING", "icon", [](Project& p) -> std::string& { return p.branding.icon; }},
     {"BRANDING", "product_name", [](Project& p) -> std::string& { return p.branding.product_name; }},
     {"BRANDING", "company", [](Project& p) -> std::string& { return p.branding.company; }},
@@ -100,6 +103,8 @@ constexpr PublishKeyDef kPublishKeys[] = {
     PublishYesNo("remove_check_shortcut", &PublishSection::remove_check_shortcut),
     PublishNumber("inform_width", &PublishSection::inform_width, 100, 4000),
     PublishNumber("inform_height", &PublishSection::inform_height, 100, 4000),
+    PublishText("key", &PublishSection::key),
+    PublishNumber("expires", &PublishSection::expires_days, 1, 3650),
 };
 
 std::vector<std::string> FlagWords() {
@@ -147,19 +152,16 @@ std::string LowerAscii(std::string text) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-std::string DidYouMean(const std::vector<std::string>& matches) {
-  return matches.empty() ? "" : "did you mean " + JoinWords(matches, " or ") + "? ";
-}
-
 class Parser {
  public:
-  explicit Parser(std::vector<std::string>* warnings) : warnings_(warnings) {}
+  Parser(std::vector<std::string>* warnings, const std::vector<ProjectSetting>& settings)
+      : warnings_(warnings), settings_(settings), used_(settings.size(), false) {}
 
   std::optional<Project> Parse(const std::string& text, std::string& error);
 
  private:
   bool Fail(const std::string& why) {
-    error_ = (line_ > 0 ? "line " + std::to_string(line_) + ": " : "") + why;
+    error_ = (line_ > 0 ? "line " + std::to_string(line_) + ": " : "") + where_ + why;
     return false;
   }
   bool BadValue(const std::string& key, const std::string& value, const std::string& valid) {
@@ -172,8 +174,10 @@ class Parser {
   bool KeyValue(const std::string& key, const std::string& value);
   bool PackageKey(const std::string& k, const std::string& key, const std::string& value);
   bool TextKey(const std::string& key, const std::string& value);
+  bool ReleaseKeys(const std::string& key, const std::string& value);
   bool LanguageKey(const std::string& key, const std::string& value);
   bool PublishKey(const std::string& key, const std::string& value);
+  bool OriginalKeyValue(const std::string& key, const std::string& value);
   bool Bool(const std::string& key, const std::string& value, bool& target) {
     const auto b = ParseBool(value);
     if (!b) return BadValue(key, value, "yes or no");
@@ -181,9 +185,17 @@ class Parser {
     return true;
   }
   bool Flags(const std::string& key, const std::string& value);
+  bool Line(const std::string& line);
+  bool ApplySettings();
+  bool ConvertTexts();
+  void WarnOfAgent();
   bool Finish();
 
   std::vector<std::string>* warnings_;
+  const std::vector<ProjectSetting>& settings_;
+  std::vector<bool> used_;  // of each setting
+  std::string where_;       // "(set by ...) " while a setting is read
+  std::string unique_;      // the current section, as in section_lines_
   Project project_;
   std::string error_;
   int line_ = 0;
@@ -191,7 +203,48 @@ class Parser {
   LanguageSection* language_ = nullptr;
   std::map<std::string, int> section_lines_;  // upper-case header text -> line
   std::map<std::string, int> language_key_lines_;
+  std::vector<std::vector<int>> entry_lines_;  // of each language section's entries
 };
+
+// A section's name as compared: upper case, a language's name trimmed.
+std::string UniqueSectionName(std::string_view name) {
+  const std::string upper = UpperCaseAscii(Trim(name));
+  return upper.starts_with("LANGUAGE ") ? "LANGUAGE " + Trim(upper.substr(9)) : upper;
+}
+
+bool Parser::Line(const std::string& line) {
+  if (line.front() == '[') return ApplySettings() && Header(line);
+  const size_t equals = line.find('=');
+  if (equals == std::string::npos) return Fail("expected key = value, or a [section]: " + line);
+  const std::string key = Trim(line.substr(0, equals));
+  std::string value = Trim(line.substr(equals + 1));
+  for (size_t i = 0; i < settings_.size(); ++i) {
+    if (used_[i] || UniqueSectionName(settings_[i].section) != unique_ ||
+        !SameTextNoCase(settings_[i].key, key))
+      continue;
+    used_[i] = true;
+    value = settings_[i].value;
+    where_ = "(set by " + settings_[i].written + ") ";
+  }
+  const bool ok = KeyValue(key, value);
+  if (ok) where_.clear();
+  return ok;
+}
+
+// The settings of the current section that the file does not give: added
+// at its end.
+bool Parser::ApplySettings() {
+  for (size_t i = 0; i < settings_.size(); ++i) {
+    if (used_[i] || unique_.empty() || UniqueSectionName(settings_[i].section) != unique_) continue;
+    used_[i] = true;
+    const int line = std::exchange(line_, 0);
+    where_ = settings_[i].written + ": ";
+    if (!KeyValue(settings_[i].key, settings_[i].value)) return false;
+    where_.clear();
+    line_ = line;
+  }
+  return true;
+}
 
 std::optional<Project> Parser::Parse(const std::string& text, std::string& error) {
   size_t start = 0;
@@ -202,23 +255,21 @@ std::optional<Project> Parser::Parse(const std::string& text, std::string& error
     start = stop + 1;
     ++line_;
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-    bool ok = true;
-    if (line.front() == '[') {
-      ok = Header(line);
-    } else {
-      const size_t equals = line.find('=');
-      if (equals == std::string::npos)
-        ok = Fail("expected key = value");
-      else
-        ok = KeyValue(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
-    }
-    if (!ok) {
+    if (!Line(line)) {
       error = error_;
       return std::nullopt;
     }
   }
   line_ = 0;
-  if (!Finish()) {
+  bool ok = ApplySettings();
+  // Settings of sections the file does not have add the section.
+  for (size_t i = 0; ok && i < settings_.size(); ++i) {
+    if (used_[i]) continue;
+    where_ = settings_[i].written + ": ";
+    ok = Header("[" + settings_[i].section + "]") && ApplySettings();
+  }
+  where_.clear();
+  if (!ok || !Finish()) {
     error = error_;
     return std::nullopt;
   }
@@ -231,22 +282,26 @@ bool Parser::Header(const std::string& line) {
   const std::string upper = UpperCaseAscii(name);
   language_ = nullptr;
   language_key_lines_.clear();
-  std::string unique = upper;
+  std::string unique = UniqueSectionName(name);
+  unique_ = unique;
   if (upper.starts_with("LANGUAGE ")) {
     const std::string language = Trim(name.substr(9));
-    unique = "LANGUAGE " + UpperCaseAscii(language);
     section_ = "LANGUAGE";
     project_.languages.push_back({language, {}, line_});
+    entry_lines_.emplace_back();
     language_ = &project_.languages.back();
   } else if (upper == "PACKAGE" || upper == "AGENT" || upper == "WEB" || upper == "BRANDING" ||
-             upper == "PUBLISH") {
+             upper == "PUBLISH" || upper == "ORIGINAL") {
     section_ = upper;
+    if (upper == "ORIGINAL") project_.has_original = true;
     if (upper == "AGENT") project_.has_agent_list = true;
     if (upper == "WEB") project_.has_web_list = true;
     if (upper == "PUBLISH") project_.publish.present = true;
   } else {
-    return Fail("unknown section [" + name +
-                "] (valid: [package] [agent] [web] [branding] [publish] [language NAME])");
+    return Fail(
+        "unknown section [" + name + "] (" +
+        DidYouMean(CloseMatches(name, {"package", "agent", "web", "branding", "publish", "original"})) +
+        "valid: [package] [agent] [web] [branding] [publish] [original] [language NAME])");
   }
   const auto [first, added] = section_lines_.emplace(unique, line_);
   if (!added)
@@ -256,7 +311,8 @@ bool Parser::Header(const std::string& line) {
 }
 
 bool Parser::KeyValue(const std::string& key, const std::string& value) {
-  if (section_.empty()) return Fail("key outside a section");
+  if (section_.empty())
+    return Fail("the key " + key + " stands outside a section: put it under its section, e.g. [package]");
   if (language_) return LanguageKey(key, value);
   const std::string k = UpperCaseAscii(key);
   const std::string section_key = LowerAscii(section_ + "." + k);
@@ -266,6 +322,7 @@ bool Parser::KeyValue(const std::string& key, const std::string& value) {
                 std::to_string(first->second) + ")");
   if (section_ == "PACKAGE") return PackageKey(k, key, value);
   if (section_ == "PUBLISH") return PublishKey(key, value);
+  if (section_ == "ORIGINAL") return OriginalKeyValue(key, value);
   return TextKey(key, value);
 }
 
@@ -338,14 +395,34 @@ bool Parser::PackageKey(const std::string& k, const std::string& key, const std:
   } else if (k == "CHECKSUM") {
     return Bool(key, value, project_.checksum);
   } else {
-    return Fail("unknown key " + key +
-                " in [package] (valid: files engine engine_arguments compression level entry_size part_size "
-                "flags code_page web_setup confirm_download create_agent agent_mode checksum)");
+    const std::vector<std::string> valid = {"files",      "engine",     "engine_arguments", "compression",
+                                            "level",      "entry_size", "part_size",        "flags",
+                                            "code_page",  "web_setup",  "confirm_download", "create_agent",
+                                            "agent_mode", "checksum"};
+    return Fail("unknown key " + key + " in [package] (" + DidYouMean(CloseMatches(key, valid)) +
+                "valid: " + JoinWords(valid) + ")");
   }
   return true;
 }
 
+bool Parser::ReleaseKeys(const std::string& key, const std::string& value) {
+  std::string rest = value + ",";
+  for (size_t comma; (comma = rest.find(',')) != std::string::npos; rest.erase(0, comma + 1)) {
+    const std::string item = Trim(rest.substr(0, comma));
+    if (item.empty())
+      return BadValue(key, value.empty() ? "(empty)" : value,
+                      "one or more public key files from dunvex-pack keygen, separated by commas, e.g. "
+                      "release.pub, next.pub");
+    project_.release_keys.push_back(item);
+  }
+  if (project_.release_keys.size() > release::kMaxReleaseKeys)
+    return Fail(key + " names " + std::to_string(project_.release_keys.size()) +
+                " keys; an agent carries at most " + std::to_string(release::kMaxReleaseKeys));
+  return true;
+}
+
 bool Parser::TextKey(const std::string& key, const std::string& value) {
+  if (section_ == "AGENT" && SameTextNoCase(key, "release_keys")) return ReleaseKeys(key, value);
   if (section_ == "BRANDING" && !Utf8ToUtf16(value)) return Fail(key + " is not UTF-8 text");
   if (section_ != "BRANDING" && value.find('|') != std::string::npos)
     return Fail("list items cannot hold '|'");
@@ -365,7 +442,9 @@ bool Parser::TextKey(const std::string& key, const std::string& value) {
     def.field(project_) = value;
     return true;
   }
-  return Fail("unknown key " + key + " in [" + LowerAscii(section_) + "] (valid: " + JoinWords(valid) + ")");
+  if (section_ == "AGENT") valid.emplace_back("release_keys");
+  return Fail("unknown key " + key + " in [" + LowerAscii(section_) + "] (" +
+              DidYouMean(CloseMatches(key, valid)) + "valid: " + JoinWords(valid) + ")");
 }
 
 bool Parser::PublishKey(const std::string& key, const std::string& value) {
@@ -392,6 +471,59 @@ bool Parser::PublishKey(const std::string& key, const std::string& value) {
               "valid: " + JoinWords(valid) + ")");
 }
 
+// The keys of the ".original" file a publisher may give, by the section the
+// agent reads them from; VersionOriginal comes from [publish] version.
+struct OriginalKeyDef {
+  const char* key;
+  const char* section;
+  bool number;
+};
+constexpr OriginalKeyDef kOriginalKeys[] = {
+    {"ProbeSecondsInterval", "OriginalSetup", true},
+    {"ReAskSecondsInterval", "OriginalSetup", true},
+    {"ProgramName", "OriginalSetup", false},
+    {"TargetDir", "Directories", false},
+    {"SharedDir", "Directories", false},
+    {"AuxiliaryDir", "Directories", false},
+    {"StartUpLink", "UnInstall", false},
+    {"CheckforNewUpdateLink", "UnInstall", false},
+    {"FontName", "MsgBox", false},
+    {"FontSize", "MsgBox", true},
+    {"CharSet", "MsgBox", true},
+    {"BtnText", "MsgBox", false},
+    {"Error", "MsgBox", false},
+    {"Confirm", "MsgBox", false},
+    {"Attention", "MsgBox", false},
+};
+// The agent's message texts s2 ... s35 go to [AutoUpdate].
+constexpr int kFirstAgentText = 2;
+constexpr int kLastAgentText = 35;
+
+bool Parser::OriginalKeyValue(const std::string& key, const std::string& value) {
+  if (SameTextNoCase(key, "VersionOriginal"))
+    return Fail("VersionOriginal comes from [publish] version, the release's one version: remove it here");
+  if (value.find_first_of("\r\n") != std::string::npos) return Fail(key + " holds a line break");
+  const auto text_number =
+      key.size() > 1 && (key[0] == 's' || key[0] == 'S') ? ParseInt64(key.substr(1)) : std::nullopt;
+  if (text_number && *text_number >= kFirstAgentText && *text_number <= kLastAgentText &&
+      key.substr(1) == std::to_string(*text_number)) {
+    project_.original.push_back({"AutoUpdate", key, value, line_});
+    return true;
+  }
+  std::vector<std::string> valid;
+  for (const OriginalKeyDef& def : kOriginalKeys) {
+    valid.emplace_back(def.key);
+    if (!SameTextNoCase(key, def.key)) continue;
+    if (def.number && !ParseInt64(value))
+      return BadValue(key, value.empty() ? "(empty)" : value, "a whole number");
+    project_.original.push_back({def.section, def.key, value, line_});
+    return true;
+  }
+  valid.emplace_back("s2 ... s35");
+  return Fail("unknown key " + key + " in [original] (" + DidYouMean(CloseMatches(key, valid)) +
+              "valid: " + JoinWords(valid) + "; docs/agent.md)");
+}
+
 bool Parser::LanguageKey(const std::string& key, const std::string& value) {
   // The language block separates with bytes 1 and 2, and "=" ends a key.
   if (key.find_first_of("\x01\x02=") != std::string::npos ||
@@ -411,10 +543,147 @@ bool Parser::LanguageKey(const std::string& key, const std::string& value) {
                     "keys: " + JoinWords(LanguageKeys()) + ")");
   }
   language_->entries.emplace_back(key, value);
+  entry_lines_.back().push_back(line_);
   return true;
 }
 
+// The Windows code page whose text a section with this Charset shows: the
+// GDI character sets and their ANSI code pages; the package's code page for
+// DEFAULT_CHARSET and sets without one.
+uint16_t CodePageOfCharset(int charset, uint16_t package_code_page) {
+  struct CharsetPage {
+    int charset;
+    uint16_t code_page;
+  };
+  constexpr CharsetPage kPages[] = {{0, 1252},   {128, 932},  {129, 949},  {134, 936},  {136, 950},
+                                    {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256},
+                                    {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}};
+  for (const CharsetPage& page : kPages)
+    if (page.charset == charset) return page.code_page;
+  return package_code_page;
+}
+
+// The first character of a UTF-8 text that the code page cannot hold, as
+// "\"ł\" (U+0142)"; empty when the text is not UTF-8 at all.
+std::string FirstUnfitCharacter(const std::string& text, uint16_t code_page) {
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t length = 1;
+    while (i + length < text.size() && (static_cast<uint8_t>(text[i + length]) & 0xC0) == 0x80) ++length;
+    const std::string character = text.substr(i, length);
+    if (!Utf8ToCodePage(character, code_page)) {
+      const auto utf16 = Utf8ToUtf16(character);
+      if (!utf16 || utf16->empty()) return "";
+      uint32_t code = (*utf16)[0];
+      if (utf16->size() == 2) code = 0x10000 + ((code - 0xD800) << 10) + ((*utf16)[1] - 0xDC00);
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", code);
+      return "\"" + character + "\" (" + hex + ")";
+    }
+    i += length;
+  }
+  return "";
+}
+
+bool IsAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+}
+
+// Every text in the code page it is shown in: the language sections' texts
+// in their Charset's, the list items in the package's.
+bool Parser::ConvertTexts() {
+  const auto convert = [&](std::string& text, int line, const std::string& what, uint16_t code_page,
+                           const std::string& why) {
+    if (IsAscii(text)) return true;
+    line_ = line;
+    if (!Utf8ToUtf16(text))
+      return Fail(what +
+                  " is not UTF-8 text: save the project as UTF-8 (with or without a byte-order mark) or as "
+                  "UTF-16 with one");
+    auto converted = Utf8ToCodePage(text, code_page);
+    if (!converted)
+      return Fail(what + " holds " + FirstUnfitCharacter(text, code_page) + ", which code page " +
+                  std::to_string(code_page) + " cannot hold (" + why + ")");
+    text = std::move(*converted);
+    return true;
+  };
+  for (size_t number = 0; number < project_.languages.size(); ++number) {
+    LanguageSection& section = project_.languages[number];
+    int charset = 1;
+    for (const auto& [key, value] : section.entries)
+      if (SameTextNoCase(key, "Charset")) charset = static_cast<int>(ParseInt64(value).value_or(1));
+    const uint16_t code_page = CodePageOfCharset(charset, project_.code_page);
+    const std::string why =
+        charset == 1 ? "the package's code_page, as [language " + section.name + "] gives no Charset"
+                     : "the code page of Charset = " + std::to_string(charset) + " in [language " +
+                           section.name + "]; e.g. 204 for Cyrillic, 238 for Central European, 0 for Western";
+    for (size_t i = 0; i < section.entries.size(); ++i) {
+      auto& [key, value] = section.entries[i];
+      if (!convert(value, entry_lines_[number][i], key, code_page, why)) return false;
+    }
+  }
+  struct ListItem {
+    const char* section;
+    const char* key;
+    std::string& value;
+  };
+  const ListItem items[] = {{"agent", "UpdateURL", project_.update_url},
+                            {"agent", "InfoFileName", project_.info_file_name},
+                            {"agent", "AgentExeName", project_.agent_exe_name},
+                            {"web", "URL", project_.web_url},
+                            {"web", "SetupFileName", project_.web_setup_file_name}};
+  for (const ListItem& item : items) {
+    const auto found = project_.key_lines.find(LowerAscii(std::string(item.section) + "." + item.key));
+    if (found == project_.key_lines.end()) continue;
+    if (!convert(item.value, found->second, item.key, project_.code_page,
+                 "the package's code_page = " + std::to_string(project_.code_page) + ", of the list items"))
+      return false;
+  }
+  for (OriginalKey& item : project_.original)
+    if (!convert(
+            item.value, item.line, item.key, project_.code_page,
+            "the package's code_page = " + std::to_string(project_.code_page) + ", of the .original file"))
+      return false;
+  line_ = 0;
+  return true;
+}
+
+// An agent that cannot work: no list, missing items, or plain http:// with
+// nothing but the token to vouch for an update.
+void Parser::WarnOfAgent() {
+  if (!project_.create_agent && !project_.agent_mode) return;
+  if (!project_.has_agent_list) {
+    Warn(project_.LineOf("package.create_agent").empty() ? 0 : project_.key_lines["package.create_agent"],
+         "create_agent = yes, but there is no [agent] section: the agent copy has no update address, INFO "
+         "file or "
+         "token, and does nothing");
+    return;
+  }
+  struct Item {
+    const char* key;
+    const std::string& value;
+    const char* why;
+  };
+  const Item items[] = {
+      {"UpdateURL", project_.update_url, "the agent has nowhere to look for updates"},
+      {"InfoFileName", project_.info_file_name, "the agent fetches no INFO file and finds no .original file"},
+      {"AgentExeName", project_.agent_exe_name, "the setup cannot name the agent copy"},
+      {"ProductToken", project_.product_token,
+       "the agent refuses every update, since no setup carries its token"},
+  };
+  const int agent_line = section_lines_.contains("AGENT") ? section_lines_["AGENT"] : 0;
+  for (const Item& item : items)
+    if (item.value.empty()) Warn(agent_line, std::string("[agent] has no ") + item.key + ": " + item.why);
+  if (SameTextNoCase(project_.update_url.substr(0, 7), "http://") && project_.release_keys.empty())
+    Warn(project_.key_lines["agent.updateurl"],
+         "UpdateURL is plain http:// and the agents carry no release keys: anyone on the network path can "
+         "make them "
+         "run a setup of their own, as administrator; add release_keys (docs/signing.md) or use https://");
+}
+
 bool Parser::Finish() {
+  if (!ConvertTexts()) return false;
+  WarnOfAgent();
   if (!project_.web_setup && !project_.key_lines.contains("package.engine"))
     return Fail(
         "[package] has no engine key: name the setup engine among the files, e.g. engine = Engine.exe");
@@ -445,13 +714,32 @@ bool Parser::Finish() {
 
 std::string Project::LineOf(const std::string& section_key) const {
   const auto found = key_lines.find(section_key);
-  return found == key_lines.end() ? "" : "line " + std::to_string(found->second) + ": ";
+  return found == key_lines.end() || found->second == 0 ? "" : "line " + std::to_string(found->second) + ": ";
 }
 
-std::optional<Project> ParseProject(const std::string& text, std::string& error,
-                                    std::vector<std::string>* warnings) {
-  Parser parser(warnings);
-  return parser.Parse(text, error);
+Result<ProjectSetting> ParseProjectSetting(std::string_view text) {
+  const size_t equals = text.find('=');
+  const size_t dot = equals == std::string_view::npos ? equals : text.substr(0, equals).rfind('.');
+  ProjectSetting setting;
+  if (dot != std::string_view::npos) {
+    setting.section = Trim(text.substr(0, dot));
+    setting.key = Trim(text.substr(dot + 1, equals - dot - 1));
+    setting.value = Trim(text.substr(equals + 1));
+  }
+  if (setting.section.empty() || setting.key.empty())
+    return UsageError("-D and --set take section.key=value, e.g. -D publish.version=3, not " +
+                      std::string(text));
+  setting.written = std::string(text);
+  return setting;
+}
+
+Result<Project> ParseProject(const std::string& text, std::vector<std::string>* warnings,
+                             const std::vector<ProjectSetting>& settings) {
+  Parser parser(warnings, settings);
+  std::string error;
+  auto project = parser.Parse(text, error);
+  if (!project) return InputError(error);
+  return std::move(*project);
 }
 
 bool IsKnownCodePage(int code_page) {

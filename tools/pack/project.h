@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "pack_error.h"
+
 namespace pack {
 
 struct LanguageSection {
@@ -62,6 +64,17 @@ struct PublishSection {
   bool remove_check_shortcut = false;
   int64_t inform_width = 360;
   int64_t inform_height = 360;
+  std::string key;           // the signing key (NAME.key); --key overrides it
+  int64_t expires_days = 0;  // 0: the INFO file does not expire
+};
+
+// A key of the [original] section: written into the agent's ".original"
+// file, in its section there.
+struct OriginalKey {
+  std::string section;  // OriginalSetup, Directories, UnInstall, MsgBox, AutoUpdate
+  std::string key;
+  std::string value;
+  int line = 0;
 };
 
 struct Project {
@@ -83,8 +96,15 @@ struct Project {
   bool has_agent_list = false;
   std::string update_url, info_file_name, agent_exe_name, product_token, hidden_setup = "0";
 
+  // The public keys the agents check releases with ([agent] release_keys),
+  // files absolute or relative to the project file.
+  std::vector<std::string> release_keys;
+
   bool has_web_list = false;
   std::string web_url, web_setup_file_name, always_download = "0", web_token, web_setup_size;
+  // The full setup a web stub runs only when its SHA-256 matches ([web]
+  // full_setup); empty: any setup with the token.
+  std::string web_full_setup;
 
   // Items of the package's options list (header list 4), by key; the
   // builder writes the list only when there is one.
@@ -93,6 +113,13 @@ struct Project {
   std::vector<LanguageSection> languages;
   Branding branding;
   PublishSection publish;
+  // [original]: the builder writes the agent's ".original" file from these
+  // and the release's version; empty: no such section.
+  bool has_original = false;
+  std::vector<OriginalKey> original;
+
+  // The release's version ([publish] version), 0 when the project gives none.
+  int64_t ReleaseVersion() const { return key_lines.contains("publish.version") ? publish.version : 0; }
 
   // The line of each key as written, by "section.key" in lower case
   // ("package.part_size"), for the messages of checks made while building.
@@ -101,12 +128,24 @@ struct Project {
   std::string LineOf(const std::string& section_key) const;
 };
 
-// Parses a project text; on failure returns nullopt and sets `error` to a
-// message naming the line. Doubtful but possibly meant content (no language
-// section, a single section with a name no user's language has) adds a
-// message to `warnings`.
-std::optional<Project> ParseProject(const std::string& text, std::string& error,
-                                    std::vector<std::string>* warnings = nullptr);
+// A value given on the command line (-D section.key=value, --set ...): it
+// replaces the key in the project file, or adds it (and its section).
+struct ProjectSetting {
+  std::string section;  // as written: "publish", "language German"
+  std::string key;
+  std::string value;
+  std::string written;  // the whole setting, for messages
+};
+// "section.key=value"; a usage error for another form.
+Result<ProjectSetting> ParseProjectSetting(std::string_view text);
+
+// Parses a project text (UTF-8, any line ends); a failure is an input error
+// naming the line. Texts are converted to the code page they are shown in:
+// a language section's texts to its Charset's, the list items to code_page.
+// Doubtful but possibly meant content (no language section, a single section
+// with a name no user's language has) adds a message to `warnings`.
+Result<Project> ParseProject(const std::string& text, std::vector<std::string>* warnings = nullptr,
+                             const std::vector<ProjectSetting>& settings = {});
 
 // The Windows code pages a project can name for its file names.
 bool IsKnownCodePage(int code_page);

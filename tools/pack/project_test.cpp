@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "language_check.h"
+#include "pack_test_folder.h"
 
 TEST(Project, ReadsEverySection) {
   const std::string text =
@@ -21,7 +22,9 @@ TEST(Project, ReadsEverySection) {
       "checksum = no\n"
       "code_page = 1251\n"
       "[agent]\n"
-      "UpdateURL = http://example.test/u/\n"
+      "UpdateURL = https://example.test/u/\n"
+      "InfoFileName = App.info\n"
+      "AgentExeName = AppAgent.exe\n"
       "ProductToken = P1\n"
       "[web]\n"
       "Token = W1\n"
@@ -38,10 +41,9 @@ TEST(Project, ReadsEverySection) {
       "BtnText = |&OK|&Cancel|\n"
       "[language German]\n"
       "s0 = Hallo\n";
-  std::string error;
   std::vector<std::string> warnings;
-  auto p = pack::ParseProject(text, error, &warnings);
-  ASSERT_TRUE(p) << error;
+  auto p = pack::ParseProject(text, &warnings);
+  ASSERT_TRUE(p) << fixture::Message(p);
   EXPECT_TRUE(warnings.empty()) << warnings[0];
   EXPECT_EQ(p->files_folder, "app");
   EXPECT_EQ(p->engine_arguments, "/X /Y");
@@ -74,8 +76,8 @@ TEST(Project, ErrorsNameTheLineAndWhatIsValid) {
     const char* text;
     const char* error;
   } cases[] = {
-      {"s0 = x\n", "line 1: key outside a section"},
-      {"[package]\nfiles\n", "line 2: expected key = value"},
+      {"s0 = x\n", "line 1: the key s0 stands outside a section: put it under its section, e.g. [package]"},
+      {"[package]\nfiles\n", "line 2: expected key = value, or a [section]: files"},
       {"[package]\nflags = ShowBusyBar AlwaysConfirmTmp\n",
        "line 2: bad value for flags: AlwaysConfirmTmp is no flag (did you mean AlwaysConfirmTemp? valid: "
        "AlwaysConfirmTemp DiskSpanRelaunch ShowBusyBar AgentLog)"},
@@ -100,8 +102,12 @@ TEST(Project, ErrorsNameTheLineAndWhatIsValid) {
       {"[web]\nSetupSize = 50MB\n",
        "line 2: bad value for SetupSize: 50MB (valid: the full setup file's size in bytes, a whole number)"},
       {"[other]\n",
-       "line 1: unknown section [other] (valid: [package] [agent] [web] [branding] [publish] [language "
-       "NAME])"},
+       "line 1: unknown section [other] (valid: [package] [agent] [web] [branding] [publish] [original] "
+       "[language NAME])"},
+      {"[publsh]\n",
+       "line 1: unknown section [publsh] (did you mean publish? valid: [package] [agent] [web] [branding] "
+       "[publish] "
+       "[original] [language NAME])"},
       {"[package\n", "line 1: section header without ']'"},
       {"[package]\ncolour = red\n",
        "line 2: unknown key colour in [package] (valid: files engine engine_arguments compression level "
@@ -136,9 +142,9 @@ TEST(Project, ErrorsNameTheLineAndWhatIsValid) {
       {"[branding]\ncompany = Caf\xE9\n", "line 2: company is not UTF-8 text"},
   };
   for (const auto& c : cases) {
-    std::string error;
-    EXPECT_FALSE(pack::ParseProject(c.text, error)) << c.text;
-    EXPECT_EQ(error, c.error) << c.text;
+    const auto project = pack::ParseProject(c.text);
+    EXPECT_FALSE(project) << c.text;
+    EXPECT_EQ(fixture::Message(project), c.error) << c.text;
   }
 }
 
@@ -159,17 +165,17 @@ TEST(Project, WarnsWhereThePublisherMayMeanIt) {
        "line 4: the stub never looks up the key FontNme (did you mean FontName? keys: "},
   };
   for (const auto& c : cases) {
-    std::string error;
     std::vector<std::string> warnings;
-    EXPECT_TRUE(pack::ParseProject(c.text, error, &warnings)) << error;
+    const auto project = pack::ParseProject(c.text, &warnings);
+    EXPECT_TRUE(project) << fixture::Message(project);
     ASSERT_EQ(warnings.size(), 1u) << c.text;
     EXPECT_EQ(warnings[0].rfind(c.warning, 0), 0u) << warnings[0];
   }
 }
 
 TEST(Project, AWebStubNeedsNoEngine) {
-  std::string error;
-  EXPECT_TRUE(pack::ParseProject("[package]\nweb_setup = yes\n[language English]\n", error)) << error;
+  const auto project = pack::ParseProject("[package]\nweb_setup = yes\n[language English]\n");
+  EXPECT_TRUE(project) << fixture::Message(project);
 }
 
 TEST(Project, LanguageNamesAreTheOnesTheStubCanChoose) {

@@ -15,10 +15,14 @@
 #include "ini_text.h"
 #include "output_file.h"
 #include "package/file_info.h"
+#include "package/release_signature.h"
+#include "release_crypto.h"
+#include "release_options.h"
 #include "scramble_encode.h"
 #include "util/path_ops.h"
 #include "util/scrambled.h"
 #include "util/string_ops.h"
+#include "util/text_format.h"
 
 namespace pack {
 namespace {
@@ -55,76 +59,44 @@ class KnownValues : public SystemValues {
 
 std::string YesNo(bool value) { return value ? "1" : "0"; }
 
-bool Fail(std::string& error, const Project& project, const std::string& key, const std::string& why) {
-  error = project.LineOf("publish." + key) + why;
-  return false;
+PackError Fail(const Project& project, const std::string& key, const std::string& why) {
+  return InputError(project.LineOf("publish." + key) + why);
 }
 
-std::optional<std::string> ReadWhole(const fs::path& path, int64_t limit, std::string& error) {
-  File file = OpenFile(path, "rb");
-  if (!file) {
-    error = "cannot read " + ShownPath(path) + ": " + LastErrorReason();
-    return std::nullopt;
-  }
-  std::string data;
-  char buffer[65536];
-  size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-    data.append(buffer, n);
-    if (static_cast<int64_t>(data.size()) > limit) {
-      error = ShownPath(path) + " is larger than " + GroupedNumber(static_cast<uint64_t>(limit)) + " bytes";
-      return std::nullopt;
-    }
-  }
-  return data;
-}
-
-bool WriteWhole(const fs::path& path, std::string_view data, PublishResult& result, std::string& error) {
+Status WriteWhole(const fs::path& path, std::string_view data, PublishResult& result) {
   OutputFile out(path);
-  if (!out.Create(error) || !out.Write(data.data(), data.size(), error) || !out.Commit(error)) {
-    result.write_failed = true;
-    return false;
-  }
+  Status status = out.Create();
+  if (status) status = out.Write(data.data(), data.size());
+  if (status) status = out.Commit();
+  if (!status) return status;
   result.written.push_back(path);
-  return true;
+  result.written_sizes.push_back(data.size());
+  return Ok();
 }
 
 // Copies the setup through a fixed buffer; returns its size.
-std::optional<uint64_t> CopySetup(const fs::path& from, const fs::path& to, PublishResult& result,
-                                  std::string& error) {
-  std::error_code same_error;
-  if (fs::exists(to) && fs::equivalent(from, to, same_error)) {
+Result<uint64_t> CopySetup(const fs::path& from, const fs::path& to, PublishResult& result) {
+  std::error_code ec;
+  if (fs::equivalent(from, to, ec)) {
+    const uint64_t size = fs::file_size(to, ec);
+    if (ec) return InputError("cannot read " + ShownPath(to) + ": " + ec.message());
     result.written.push_back(to);
-    return fs::file_size(to);
+    result.written_sizes.push_back(size);
+    return size;
   }
   File in = OpenFile(from, "rb");
-  if (!in) {
-    error = "cannot read " + ShownPath(from) + ": " + LastErrorReason();
-    return std::nullopt;
-  }
+  if (!in) return InputError("cannot read " + ShownPath(from) + ": " + LastErrorReason());
   OutputFile out(to);
-  if (!out.Create(error)) {
-    result.write_failed = true;
-    return std::nullopt;
-  }
+  if (Status created = out.Create(); !created) return created.error();
   char buffer[65536];
   size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) {
-    if (!out.Write(buffer, n, error)) {
-      result.write_failed = true;
-      return std::nullopt;
-    }
-  }
-  if (std::ferror(in.get())) {
-    error = "cannot read " + ShownPath(from) + ": " + LastErrorReason();
-    return std::nullopt;
-  }
+  while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0)
+    if (Status written = out.Write(buffer, n); !written) return written.error();
+  if (std::ferror(in.get())) return InputError("cannot read " + ShownPath(from) + ": " + LastErrorReason());
   const uint64_t size = out.Size();
-  if (!out.Commit(error)) {
-    result.write_failed = true;
-    return std::nullopt;
-  }
+  if (Status committed = out.Commit(); !committed) return committed.error();
   result.written.push_back(to);
+  result.written_sizes.push_back(size);
   return size;
 }
 
@@ -135,8 +107,7 @@ int32_t NextStamp(const fs::path& info_path) {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
           .count();
   int64_t stamp = seconds & 0x7FFFFFFF;
-  std::string ignored;
-  if (const auto old = ReadWhole(info_path, 1 << 20, ignored)) {
+  if (const auto old = ReadWholeFile(info_path, 1 << 20)) {
     const int64_t previous = IniText(*old).ReadInt64("NewSetup", "Stamp", 0);
     if (previous >= stamp && previous < 0x7FFFFFFF) stamp = previous + 1;
   }
@@ -148,14 +119,94 @@ std::string WithoutTrailingSeparator(std::string text) {
   return text;
 }
 
-bool CheckFileName(const Project& project, const std::string& key, const std::string& name,
-                   std::string& error) {
-  if (IsPlainFileName(name)) return true;
-  return Fail(error, project, key,
-              "the agent takes only a plain file name (no folder, no device name): " + name);
+Status CheckFileName(const Project& project, const std::string& key, const std::string& name) {
+  if (IsPlainFileName(name)) return Ok();
+  return Fail(project, key, "the agent takes only a plain file name (no folder, no device name): " + name);
+}
+
+int64_t NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// The signing key, checked against the keys the agents carry; nullopt when
+// the release goes unsigned (with a warning why that is weak).
+Result<std::optional<PrivateKey>> SigningKey(const PublishRequest& request, const std::string& download_url,
+                                             PublishResult& result) {
+  const Project& project = request.project;
+  const std::string key_path = request.key_path.empty() ? project.publish.key : request.key_path;
+  auto carried = LoadReleaseKeys(project);
+  if (!carried) return carried.error();
+  std::vector<std::string> fingerprints;
+  for (const release::RawKey& key : *carried) fingerprints.push_back(release::Fingerprint(key, Sha256));
+  if (key_path.empty()) {
+    if (!carried->empty())
+      return InputError(
+          project.LineOf("agent.release_keys") +
+          "the agents carry release keys ([agent] release_keys) and refuse an unsigned release: "
+          "sign it with --key NAME.key or [publish] key = NAME.key");
+    if (SameTextNoCase(download_url.substr(0, 7), "http://"))
+      result.warnings.push_back(
+          "the release is not signed and the agents fetch it over plain http:// (" + download_url +
+          "): anyone on the network path can hand them a setup of their own, which they run with "
+          "administrator "
+          "rights, since only the product token vouches for it; sign releases ([agent] release_keys, --key: "
+          "docs/signing.md) or serve them over https://");
+    else
+      result.warnings.push_back(
+          "the release is not signed: only the product token vouches for the update, and anyone can build a "
+          "setup "
+          "that carries it (docs/signing.md)");
+    return std::optional<PrivateKey>();
+  }
+  auto file = LoadKeyFile(key_path);
+  if (!file) return InputError(project.LineOf("publish.key") + file.error().message);
+  if (!file->has_private)
+    return InputError(project.LineOf("publish.key") + key_path +
+                      " is a public key: sign with the private key from dunvex-pack keygen (NAME.key)");
+  const std::string fingerprint = release::Fingerprint(file->key.public_key, Sha256);
+  if (carried->empty()) {
+    result.warnings.push_back(
+        "the agents of this project carry no release keys ([agent] release_keys), so they "
+        "do not check the signature (docs/signing.md)");
+  } else if (std::find(carried->begin(), carried->end(), file->key.public_key) == carried->end()) {
+    return InputError(
+        project.LineOf("agent.release_keys") + "the key " + key_path + " (" + fingerprint +
+        ") is not among [agent] release_keys, so the agents would refuse the release (they carry " +
+        JoinWords(fingerprints, ", ") + ")");
+  }
+  result.key_fingerprint = fingerprint;
+  return std::optional<PrivateKey>(file->key);
+}
+
+// The text with its signature trailer.
+Result<std::string> Signed(std::string_view text, const PrivateKey& key, const std::string& fingerprint) {
+  const std::string signed_text = release::SignedText(text);
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(signed_text.data()),
+                                       signed_text.size());
+  auto signature = SignMessage(key, bytes);
+  if (!signature) return signature.error();
+  // A signature checked right away: a key file that does not match itself
+  // (its public half altered) must not reach the agents.
+  if (!VerifyMessage(key.public_key, bytes, *signature))
+    return InputError(
+        "the signature just made does not verify: the key file's public half does not belong to "
+        "its private key");
+  return signed_text + release::SignatureTrailer(fingerprint, *signature);
 }
 
 }  // namespace
+
+std::string UtcDateText(int64_t unix_seconds) {
+  // The stub's clock counts from 30 December 1899, 25569 days before 1970.
+  constexpr int64_t kDaysBefore1970 = 25569;
+  constexpr int64_t kSecondsPerDay = 86400;
+  const DateTimeParts when = DateTimeFromSeconds(unix_seconds + kDaysBefore1970 * kSecondsPerDay);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d UTC", when.year, when.month, when.day,
+                when.hour, when.minute, when.second);
+  return text;
+}
 
 std::optional<std::string_view> ShutDownMethodText(std::string_view written) {
   for (const ShutDownName& name : kShutDownNames) {
@@ -176,17 +227,13 @@ std::string UnknownPlaceholder(std::string_view running_process) {
   return expanded.substr(open, close == std::string::npos ? std::string::npos : close - open + 1);
 }
 
-bool CheckPublishSection(const Project& project, std::string& error) {
+Status CheckPublishSection(const Project& project) {
   const PublishSection& publish = project.publish;
-  if (!project.has_agent_list || project.info_file_name.empty() || project.product_token.empty()) {
-    error =
-        "publish needs the [agent] list of the installed agents: UpdateURL, InfoFileName and ProductToken";
-    return false;
-  }
-  if (!publish.present || !project.key_lines.contains("publish.version")) {
-    error = "publish needs a [publish] section with the new version, e.g. version = 2";
-    return false;
-  }
+  if (!project.has_agent_list || project.info_file_name.empty() || project.product_token.empty())
+    return InputError(
+        "publish needs the [agent] list of the installed agents: UpdateURL, InfoFileName and ProductToken");
+  if (!publish.present || !project.key_lines.contains("publish.version"))
+    return InputError("publish needs a [publish] section with the new version, e.g. version = 2");
   // The agent matches whole items exactly: a blank beside an item makes it
   // another item, which no installed version ever matches.
   if (!publish.valid_versions.empty()) {
@@ -195,12 +242,12 @@ bool CheckPublishSection(const Project& project, std::string& error) {
       const std::string item = rest.substr(0, comma);
       const auto n = ParseInt64(item);
       if (!n || std::to_string(*n) != item || *n < 1)
-        return Fail(error, project, "valid_versions",
+        return Fail(project, "valid_versions",
                     "bad item \"" + item +
                         "\" in valid_versions: the agent matches whole decimal version numbers above 0, "
                         "separated by commas without blanks (e.g. 1,2,3)");
       if (*n >= publish.version)
-        return Fail(error, project, "valid_versions",
+        return Fail(project, "valid_versions",
                     "valid_versions names version " + item + ", which is not below version " +
                         std::to_string(publish.version) +
                         ": an agent updates only to a higher version than the one installed");
@@ -213,56 +260,69 @@ bool CheckPublishSection(const Project& project, std::string& error) {
     std::vector<std::string> short_names;
     for (const ShutDownName& name : kShutDownNames) short_names.emplace_back(name.name);
     const auto matches = CloseMatches(publish.shutdown, short_names);
-    return Fail(error, project, "shutdown",
+    return Fail(project, "shutdown",
                 "the agent knows no shut-down method \"" + publish.shutdown + "\" (" +
                     (matches.empty() ? "" : "did you mean " + JoinWords(matches, " or ") + "? ") +
                     "valid: " + JoinWords(names, ", ") + ")");
   }
   if (!publish.running_process.empty()) {
     if (const std::string unknown = UnknownPlaceholder(publish.running_process); !unknown.empty())
-      return Fail(error, project, "running_process",
+      return Fail(project, "running_process",
                   "the agent does not expand " + unknown +
                       " in running_process (placeholders: <InstallDir> <InstallCommonDir> <InstallAuxDir> "
                       "<ProgramFilesDir> <WinDir> <WinSysDir> <UserAppDataDir> ... docs/publishing.md)");
   } else if (publish.restart || (!publish.shutdown.empty() &&
                                  ShutDownMethodText(publish.shutdown) != std::optional(kShutDownNone))) {
-    return Fail(error, project, publish.restart ? "restart" : "shutdown",
+    return Fail(project, publish.restart ? "restart" : "shutdown",
                 "shutdown and restart need running_process, the program's path, e.g. <InstallDir>App.exe");
   }
   if (publish.confirm_download_forced && !publish.confirm_download)
-    return Fail(error, project, "confirm_download_forced",
+    return Fail(project, "confirm_download_forced",
                 "confirm_download_forced tells the user only when confirm_download = yes");
   if (publish.confirm_install_forced && !publish.confirm_install)
-    return Fail(error, project, "confirm_install_forced",
+    return Fail(project, "confirm_install_forced",
                 "confirm_install_forced tells the user only when confirm_install = yes");
-  if (!publish.update_file_name.empty() &&
-      !CheckFileName(project, "update_file_name", publish.update_file_name, error))
-    return false;
-  if (!publish.inform_file_name.empty() &&
-      !CheckFileName(project, "inform_file_name", publish.inform_file_name, error))
-    return false;
-  return true;
+  if (!publish.update_file_name.empty())
+    if (Status name = CheckFileName(project, "update_file_name", publish.update_file_name); !name)
+      return name;
+  if (!publish.inform_file_name.empty())
+    if (Status name = CheckFileName(project, "inform_file_name", publish.inform_file_name); !name)
+      return name;
+  return Ok();
 }
 
-bool CheckSetupToken(const Project& project, const std::string& setup_path, std::string& error) {
+Status CheckSetupToken(const Project& project, const std::string& setup_path) {
   const TGFileInfo setup(setup_path);
-  if (!setup.HasPackage()) {
-    error = setup_path + " holds no package: publish the setup file that dunvex-pack build made";
-    return false;
-  }
-  if (setup.AgentMode()) {
-    error = setup_path + " is an agent, not a setup: publish the setup file of the new version";
-    return false;
-  }
+  if (!setup.HasPackage())
+    return InputError(setup_path + " holds no package: publish the setup file that dunvex-pack build made");
+  if (setup.AgentMode())
+    return InputError(setup_path + " is an agent, not a setup: publish the setup file of the new version");
   // Compared as the agent compares: both stored forms decoded.
   std::mt19937 random(1);
-  if (!TokensMatch(setup.ProductToken(false), EncodeHeaderFieldRandom(project.product_token, random))) {
-    error = project.LineOf("agent.producttoken") + "the setup " + setup_path +
-            " carries another product token than [agent] ProductToken: the agents would refuse it "
-            "(build it with the same [agent] list)";
-    return false;
+  if (!TokensMatch(setup.ProductToken(false), EncodeHeaderFieldRandom(project.product_token, random)))
+    return InputError(project.LineOf("agent.producttoken") + "the setup " + setup_path +
+                      " carries another product token than [agent] ProductToken: the agents would refuse it "
+                      "(build it with the same [agent] list)");
+  return Ok();
+}
+
+Status CheckSetupVersion(const Project& project, const std::string& setup_path,
+                         std::vector<std::string>& warnings) {
+  const std::string written = TGFileInfo(setup_path).Option(kReleaseVersionOption);
+  const std::string version = std::to_string(project.publish.version);
+  if (written.empty()) {
+    warnings.push_back("the setup " + setup_path +
+                       " carries no release version (it was built without [publish] "
+                       "version), so publish cannot check that it is version " +
+                       version);
+    return Ok();
   }
-  return true;
+  if (written != version)
+    return InputError(project.LineOf("publish.version") + "the setup " + setup_path + " is release " +
+                      written + ", not version " + version +
+                      " as [publish] version says: publish the setup built for version " + version +
+                      ", or correct the version");
+  return Ok();
 }
 
 std::string InfoFileText(const std::vector<InfoKey>& keys) {
@@ -288,21 +348,24 @@ std::string InformFileText(std::string_view token, int32_t version, std::string_
   return EncodeScrambledText(record, key(random));
 }
 
-bool Publish(const PublishRequest& request, PublishResult& result, std::string& error) {
+Result<PublishResult> Publish(const PublishRequest& request) {
+  PublishResult result;
   const Project& project = request.project;
   const PublishSection& publish = project.publish;
-  if (!CheckPublishSection(project, error)) return false;
+  if (Status section = CheckPublishSection(project); !section) return section.error();
   const bool inform = !request.notice_path.empty();
-  if (request.setup_path.empty() && !inform) {
-    error = "publish needs the new setup (--setup), or a notice (--inform) for inform mode";
-    return false;
+  if (request.setup_path.empty() && !inform)
+    return UsageError("publish needs the new setup (--setup), or a notice (--inform) for inform mode");
+  if (!request.setup_path.empty()) {
+    if (Status token = CheckSetupToken(project, request.setup_path); !token) return token.error();
+    if (Status version = CheckSetupVersion(project, request.setup_path, result.warnings); !version)
+      return version.error();
   }
-  if (!request.setup_path.empty() && !CheckSetupToken(project, request.setup_path, error)) return false;
   const std::string download_url =
       WithoutTrailingSeparator(publish.download_url.empty() ? project.update_url : publish.download_url);
   if (download_url.empty())
     return Fail(
-        error, project, "download_url",
+        project, "download_url",
         "the agents need the address of the update folder: [publish] download_url or [agent] UpdateURL");
   const std::string info_name = FileNamePart(project.info_file_name);
   const std::string update_name = publish.update_file_name.empty()
@@ -312,55 +375,70 @@ bool Publish(const PublishRequest& request, PublishResult& result, std::string& 
                                       ? fs::path(info_name).stem().string() + ".inform"
                                       : publish.inform_file_name;
   const std::string inform_url = request.inform_url.empty() ? publish.inform_url : request.inform_url;
-  if (!request.setup_path.empty() && !CheckFileName(project, "update_file_name", update_name, error))
-    return false;
-  for (const std::string& name : {update_name, inform_name}) {
-    if (SameTextNoCase(name, info_name)) {
-      error = name + " is the INFO file's own name ([agent] InfoFileName): name the files apart";
-      return false;
-    }
-  }
-  std::optional<std::string> notice;
+  if (!request.setup_path.empty())
+    if (Status name = CheckFileName(project, "update_file_name", update_name); !name) return name.error();
+  for (const std::string& name : {update_name, inform_name})
+    if (SameTextNoCase(name, info_name))
+      return InputError(name + " is the INFO file's own name ([agent] InfoFileName): name the files apart");
+  std::string notice;
   if (inform) {
-    notice = ReadWhole(request.notice_path, kMaxNoticeBytes, error);
-    if (!notice) return false;
-    if (notice->empty() && Trim(inform_url).empty()) {
-      error = "the notice " + request.notice_path +
-              " is empty and no download address is given (--download-url or [publish] inform_url): "
-              "the agents would show nothing";
-      return false;
-    }
+    auto read = ReadWholeFile(request.notice_path, kMaxNoticeBytes);
+    if (!read) return read.error();
+    notice = std::move(*read);
+    if (notice.empty() && Trim(inform_url).empty())
+      return InputError(
+          "the notice " + request.notice_path +
+          " is empty and no download address is given (--download-url or [publish] inform_url): "
+          "the agents would show nothing");
   }
+
+  auto signing_key = SigningKey(request, download_url, result);
+  if (!signing_key) return signing_key.error();
+  const std::vector<fs::path> inputs = {
+      fs::u8path(request.project_path), fs::u8path(request.notice_path),
+      fs::u8path(request.key_path.empty() ? project.publish.key : request.key_path),
+      fs::u8path(request.setup_path)};
+  for (const std::string& name : {info_name, inform_name})
+    if (Status separate =
+            CheckOutputIsNoInput(fs::u8path(request.output_folder) / fs::u8path(name), inputs, {});
+        !separate)
+      return separate.error();
+  const std::optional<PrivateKey>& key = *signing_key;
 
   const fs::path folder(request.output_folder);
   std::error_code made;
   fs::create_directories(folder, made);
-  if (made) {
-    error = "cannot make the folder " + ShownPath(folder) + ": " + made.message();
-    result.write_failed = true;
-    return false;
-  }
+  if (made) return WriteError("cannot make the folder " + ShownPath(folder) + ": " + made.message());
   result.stamp = request.stamp ? *request.stamp : NextStamp(folder / info_name);
   result.inform_mode = inform;
   const auto version = static_cast<int32_t>(publish.version);
 
   std::vector<InfoKey>& keys = result.info;
-  const auto add = [&keys](const char* section, const char* key, std::string value) {
-    keys.push_back({section, key, std::move(value)});
+  const auto add = [&keys](std::string_view section, std::string_view name, std::string value) {
+    keys.push_back({std::string(section), std::string(name), std::move(value)});
   };
   add("NewSetup", "VersionNew", std::to_string(version));
   add("NewSetup", "Stamp", std::to_string(result.stamp));
+  if (publish.expires_days > 0) {
+    constexpr int64_t kSecondsPerDay = 86400;
+    result.expires = (request.now ? *request.now : NowSeconds()) + publish.expires_days * kSecondsPerDay;
+    add("NewSetup", release::kExpiresKey, std::to_string(result.expires));
+  }
   if (!publish.valid_versions.empty()) add("NewSetup", "ValidVersions", publish.valid_versions);
   add("NewSetup", "DownloadURL_UPDATE", download_url);
   if (!request.setup_path.empty()) {
-    const auto size = CopySetup(request.setup_path, folder / update_name, result, error);
-    if (!size) return false;
-    if (*size > 0x7FFFFFFF) {
-      error = request.setup_path + " is larger than the 2 GiB an agent can size";
-      return false;
-    }
+    const auto size = CopySetup(request.setup_path, folder / update_name, result);
+    if (!size) return size.error();
+    if (*size > 0x7FFFFFFF)
+      return InputError(request.setup_path + " is larger than the 2 GiB an agent can size");
     add("NewSetup", "NameOfUpdateFile", update_name);
     add("NewSetup", "SizeOfUpdateFile", std::to_string(*size));
+    if (key) {
+      // Of the copy the agents fetch, read back.
+      auto digest = Sha256OfFile(folder / update_name);
+      if (!digest) return digest.error();
+      add("NewSetup", release::kUpdateHashKey, release::Hex(*digest));
+    }
   }
   if (!publish.program_name.empty()) add("NewSetup", "ProgramName", publish.program_name);
   if (!publish.shutdown.empty())
@@ -378,15 +456,29 @@ bool Publish(const PublishRequest& request, PublishResult& result, std::string& 
   add("General", "AutoInform", inform ? "1" : "0");
   if (inform) {
     std::mt19937 random(static_cast<uint32_t>(result.stamp));
-    const std::string inform_text = InformFileText(project.product_token, version, *notice, random);
-    if (!WriteWhole(folder / inform_name, inform_text, result, error)) return false;
+    std::string inform_text = InformFileText(project.product_token, version, notice, random);
+    if (key) {
+      auto signed_text = Signed(inform_text, *key, result.key_fingerprint);
+      if (!signed_text) return signed_text.error();
+      inform_text = std::move(*signed_text);
+    }
+    if (Status written = WriteWhole(folder / inform_name, inform_text, result); !written)
+      return written.error();
     if (!inform_url.empty()) add("AutoInform", "DownloadURL_INFORM", inform_url);
     add("AutoInform", "NameOfInformFile", inform_name);
     add("AutoInform", "SizeOfInformFile", std::to_string(inform_text.size()));
+    if (key) add("AutoInform", release::kInformHashKey, release::Hex(Sha256Of(inform_text)));
     add("AutoInform", "AutoInformW", std::to_string(publish.inform_width));
     add("AutoInform", "AutoInformH", std::to_string(publish.inform_height));
   }
-  return WriteWhole(folder / info_name, InfoFileText(keys), result, error);
+  std::string info_text = InfoFileText(keys);
+  if (key) {
+    auto signed_text = Signed(info_text, *key, result.key_fingerprint);
+    if (!signed_text) return signed_text.error();
+    info_text = std::move(*signed_text);
+  }
+  if (Status written = WriteWhole(folder / info_name, info_text, result); !written) return written.error();
+  return result;
 }
 
 }  // namespace pack

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pack_error.h"
 #include "project.h"
 
 namespace pack {
@@ -26,19 +27,25 @@ struct InfoKey {
 
 struct PublishRequest {
   Project project;
-  std::string setup_path;   // the new setup; may be empty when a notice is given
-  std::string notice_path;  // inform mode: the notice (RTF or plain text)
-  std::string inform_url;   // the notice's download address, before [publish] inform_url
+  std::string project_path;  // the project file, which no output may replace
+  std::string setup_path;    // the new setup; may be empty when a notice is given
+  std::string notice_path;   // inform mode: the notice (RTF or plain text)
+  std::string inform_url;    // the notice's download address, before [publish] inform_url
   std::string output_folder;
   std::optional<int32_t> stamp;  // else from the clock, above a stamp already in the folder
+  std::string key_path;          // the signing key (NAME.key), before [publish] key
+  std::optional<int64_t> now;    // seconds since 1970 (UTC) for Expires; else the clock
 };
 
 struct PublishResult {
   std::vector<std::filesystem::path> written;  // in the order written, the INFO file last
+  std::vector<uint64_t> written_sizes;
   std::vector<InfoKey> info;
   int32_t stamp = 0;
   bool inform_mode = false;
-  bool write_failed = false;  // else a failure is one of the input
+  std::string key_fingerprint;  // of the signing key; empty: not signed
+  int64_t expires = 0;          // seconds since 1970 (UTC); 0: no expiry
+  std::vector<std::string> warnings;
 };
 
 // The ShutDownMethod text for a [publish] shutdown value: a short name
@@ -49,9 +56,13 @@ std::optional<std::string_view> ShutDownMethodText(std::string_view written);
 // leaves in place ("<InstalDir>"), empty when every one is known.
 std::string UnknownPlaceholder(std::string_view running_process);
 // The [publish] checks that need no file; "line N: ..." messages.
-bool CheckPublishSection(const Project& project, std::string& error);
+Status CheckPublishSection(const Project& project);
 // The token check of a setup file against the project's [agent] token.
-bool CheckSetupToken(const Project& project, const std::string& setup_path, std::string& error);
+Status CheckSetupToken(const Project& project, const std::string& setup_path);
+// The setup's release version (the option ReleaseVersion) against [publish]
+// version; a warning when the setup carries none.
+Status CheckSetupVersion(const Project& project, const std::string& setup_path,
+                         std::vector<std::string>& warnings);
 
 // The INFO file's text: sections in first use order, CRLF lines.
 std::string InfoFileText(const std::vector<InfoKey>& keys);
@@ -60,6 +71,10 @@ std::string InfoFileText(const std::vector<InfoKey>& keys);
 std::string InformFileText(std::string_view token, int32_t version, std::string_view body,
                            std::mt19937& random);
 
-bool Publish(const PublishRequest& request, PublishResult& result, std::string& error);
+// "2027-01-31 12:00:00 UTC" of seconds since 1970.
+std::string UtcDateText(int64_t unix_seconds);
+
+// The files written, or an input or write error.
+Result<PublishResult> Publish(const PublishRequest& request);
 
 }  // namespace pack

@@ -13,7 +13,9 @@
 #include "agent/settings_rules.h"
 #include "ini_text.h"
 #include "package/file_info.h"
+#include "package/release_signature.h"
 #include "publication.h"
+#include "release_crypto.h"
 #include "util/path_ops.h"
 #include "util/scrambled.h"
 #include "util/string_ops.h"
@@ -24,8 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kReadError = 2;
-constexpr int kWouldNotAct = 4;
 constexpr size_t kMaxRead = 64u << 20;
 
 std::optional<std::string> ReadText(const std::string& path) {
@@ -60,6 +60,7 @@ std::string YesNoText(bool yes) { return yes ? "yes" : "no"; }
 struct TokenSource {
   std::string stored;
   std::string from;
+  std::string release_keys;  // the agent's ReleaseKeys option; empty: it carries none
 };
 
 std::string TokenVerdict(const std::string& stored, const std::optional<TokenSource>& own) {
@@ -73,15 +74,17 @@ std::string TokenVerdict(const std::string& stored, const std::optional<TokenSou
 class InfoReport {
  public:
   InfoReport(const PublicationInfoRequest& request, std::ostream& out) : request_(request), out_(out) {}
-  int Run();
+  ExitCode Run();
 
  private:
-  int Inform(const std::string& content);
-  int Info(const std::string& content);
+  ExitCode Inform(const std::string& content);
+  ExitCode Info(const std::string& content);
   void Line(const std::string& key, const std::string& value) {
     out_ << "  " << key << " = " << value << "\n";
   }
   bool LoadAgentToken();
+  void Signature(const std::string& content);
+  void FileHash(const std::string& key, const std::string& written, const std::filesystem::path& file);
 
   const PublicationInfoRequest& request_;
   std::ostream& out_;
@@ -96,22 +99,72 @@ bool InfoReport::LoadAgentToken() {
     out_ << "cannot take the token of " << request_.agent_path << ": it holds no package\n";
     return false;
   }
-  own_ = TokenSource{agent.ProductToken(false), request_.agent_path};
+  own_ =
+      TokenSource{agent.ProductToken(false), request_.agent_path, agent.Option(release::kReleaseKeysOption)};
   return true;
 }
 
-int InfoReport::Run() {
+// The signature as an agent with the given agent's keys judges it.
+void InfoReport::Signature(const std::string& content) {
+  const release::SignedFile parts = release::SplitSignedFile(content);
+  const bool agent_checks = own_ && !own_->release_keys.empty();
+  std::string verdict;
+  if (parts.form == release::SignedForm::kUnsigned) {
+    verdict = "none";
+  } else if (parts.form == release::SignedForm::kBad) {
+    verdict = "not in the signed form (an agent with keys refuses it)";
+  } else {
+    verdict = "by the key " + release::Hex(parts.key_fingerprint);
+    const auto keys = agent_checks ? release::ParseReleaseKeys(own_->release_keys) : std::nullopt;
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(parts.signed_bytes.data()),
+                                         parts.signed_bytes.size());
+    for (const release::RawKey& key : keys ? *keys : std::vector<release::RawKey>()) {
+      if (Sha256(key) != parts.key_fingerprint) continue;
+      verdict += VerifyMessage(key, bytes, parts.signature)
+                     ? ": valid, a key of " + own_->from
+                     : ": NOT VALID (the file was changed after signing)";
+      Line("signature", verdict);
+      problem_ = problem_ || verdict.find("NOT VALID") != std::string::npos;
+      return;
+    }
+    if (agent_checks) verdict += ", which " + own_->from + " does not carry";
+  }
+  if (agent_checks && verdict.find(": valid") == std::string::npos) {
+    problem_ = true;
+    verdict += ": the agent refuses it";
+  } else if (!agent_checks) {
+    verdict += own_ ? " (" + own_->from + " carries no release keys and does not check it)"
+                    : " (give --agent AGENT to check it with an agent's keys)";
+  }
+  Line("signature", verdict);
+}
+
+// A file's SHA-256 against the one the INFO file states.
+void InfoReport::FileHash(const std::string& key, const std::string& written, const fs::path& file) {
+  if (written.empty()) return;
+  const auto digest = Sha256OfFile(file);
+  if (!digest) {
+    Line(key, written + ", the file is not beside the INFO file (not checked)");
+    return;
+  }
+  const bool same = SameTextNoCase(release::Hex(*digest), written);
+  Line(key, written + (same ? ", the file beside matches"
+                            : ", the file beside DIFFERS: an agent with keys refuses it"));
+  problem_ = problem_ || !same;
+}
+
+ExitCode InfoReport::Run() {
   const auto content = ReadText(request_.path);
   if (!content) {
     out_ << "cannot read " << request_.path << "\n";
-    return kReadError;
+    return ExitCode::kInput;
   }
-  if (!LoadAgentToken()) return kReadError;
-  const int code = LooksLikeInformFile(*content) ? Inform(*content) : Info(*content);
-  return code != 0 ? code : (problem_ ? kWouldNotAct : 0);
+  if (!LoadAgentToken()) return ExitCode::kInput;
+  const ExitCode code = LooksLikeInformFile(*content) ? Inform(*content) : Info(*content);
+  return code != ExitCode::kDone ? code : (problem_ ? ExitCode::kDamaged : ExitCode::kDone);
 }
 
-int InfoReport::Inform(const std::string& content) {
+ExitCode InfoReport::Inform(const std::string& content) {
   const InformFile inform = ParseInformFile(content);
   out_ << "INFORM file: " << request_.path << " (" << content.size() << " bytes"
        << (content.starts_with("Scrambled=01") ? ", scrambled" : ", plain") << ")\n";
@@ -122,10 +175,10 @@ int InfoReport::Inform(const std::string& content) {
   Line("notice", body.empty() ? "(empty: the agent opens the download address instead)"
                               : std::to_string(body.size()) + " bytes" +
                                     (body.starts_with("{\\rtf") ? ", RTF" : ", plain text"));
-  return 0;
+  return ExitCode::kDone;
 }
 
-int InfoReport::Info(const std::string& content) {
+ExitCode InfoReport::Info(const std::string& content) {
   const IniText info(content);
   out_ << "INFO file: " << request_.path << "\n";
   if (!info.HasSection("NewSetup")) out_ << "  (no [NewSetup] section: every key reads as its default)\n";
@@ -192,14 +245,26 @@ int InfoReport::Info(const std::string& content) {
     Line("product token of " + name, verdict);
   }
 
+  FileHash(inform_mode ? "SHA256OfInformFile" : "SHA256OfUpdateFile",
+           info.Read(inform_mode ? "AutoInform" : "NewSetup",
+                     inform_mode ? release::kInformHashKey : release::kUpdateHashKey, ""),
+           beside);
+  const int64_t expires = info.ReadInt64("NewSetup", release::kExpiresKey, 0);
+  if (expires > 0) {
+    const bool expired = std::time(nullptr) >= expires;
+    Line("Expires", UtcDateText(expires) + (expired ? ": EXPIRED, an agent with keys refuses it" : ""));
+    problem_ = problem_ || expired;
+  }
+  Signature(content);
+
   if (request_.original_path.empty()) {
     out_ << "decision: give the installation's .original file (--original) to see what its agent decides\n";
-    return 0;
+    return ExitCode::kDone;
   }
   const auto original_text = ReadText(request_.original_path);
   if (!original_text) {
     out_ << "cannot read " << request_.original_path << "\n";
-    return kReadError;
+    return ExitCode::kInput;
   }
   const IniText original(*original_text);
   const int64_t now = request_.now ? *request_.now : LocalNowSeconds();
@@ -225,7 +290,7 @@ int InfoReport::Info(const std::string& content) {
     out_ << "the agent " << (inform_mode ? "shows the notice" : "downloads and runs the update") << "\n";
   else
     problem_ = true;
-  return 0;
+  return ExitCode::kDone;
 }
 
 }  // namespace
@@ -237,7 +302,7 @@ bool LooksLikeInformFile(const std::string& content) {
   return bar != std::string::npos && (bracket == std::string::npos || bar < bracket);
 }
 
-int PrintPublicationInfo(const PublicationInfoRequest& request, std::ostream& out) {
+ExitCode PrintPublicationInfo(const PublicationInfoRequest& request, std::ostream& out) {
   InfoReport report(request, out);
   return report.Run();
 }

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string>
 
+#include "pack_error.h"
+
 namespace pack {
 
 struct PublicationInfoRequest {
@@ -21,10 +23,10 @@ struct PublicationInfoRequest {
 // Whether the text is an INFORM file rather than an INI text.
 bool LooksLikeInformFile(const std::string& content);
 
-// Prints what the agent reads and decides. Returns 0 when an agent would act
-// on the publication (or nothing speaks against it when no ".original" file
-// is given), 4 when it would not (the check code, a size or token mismatch),
-// 2 when a file cannot be read.
-int PrintPublicationInfo(const PublicationInfoRequest& request, std::ostream& out);
+// Prints what the agent reads and decides. Returns done when an agent would
+// act on the publication (or nothing speaks against it when no ".original"
+// file is given), damaged when it would not (the check code, a size or token
+// mismatch), an input failure when a file cannot be read.
+ExitCode PrintPublicationInfo(const PublicationInfoRequest& request, std::ostream& out);
 
 }  // namespace pack

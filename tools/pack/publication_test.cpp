@@ -26,8 +26,14 @@ constexpr char kAgent[] =
     "[agent]\nUpdateURL = http://example.test/updates/\nInfoFileName = App.info\n"
     "AgentExeName = AppAgent.exe\nProductToken = the product\n";
 
-std::optional<pack::Project> Parse(const std::string& publish, std::string& error) {
-  return pack::ParseProject(std::string(kAgent) + "[publish]\n" + publish, error);
+pack::Result<pack::Project> Parse(const std::string& publish) {
+  return pack::ParseProject(std::string(kAgent) + "[publish]\n" + publish);
+}
+
+// The message of a failure, "" for none.
+template <typename T>
+std::string Message(const pack::Result<T>& result) {
+  return result ? "" : result.error().message;
 }
 
 TEST(PublishSection, BadSectionsAreRefusedWithTheirLine) {
@@ -70,11 +76,8 @@ TEST(PublishSection, BadSectionsAreRefusedWithTheirLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.publish);
-    std::string error;
-    const auto project = Parse(c.publish, error);
-    if (project) {
-      EXPECT_FALSE(pack::CheckPublishSection(*project, error));
-    }
+    const auto project = Parse(c.publish);
+    const std::string error = project ? Message(pack::CheckPublishSection(*project)) : Message(project);
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
 }
@@ -82,13 +85,12 @@ TEST(PublishSection, BadSectionsAreRefusedWithTheirLine) {
 TEST(PublishSection, AcceptsTheAgentsOwnTextsAndTheShortNames) {
   for (const char* method : {"close", "Using WM_CLOSE", "QUIT", "Using Terminate Process", "message_box",
                              "none", "Don't Shut Down"}) {
-    std::string error;
     const auto project =
         Parse(std::string("version = 7\nvalid_versions = 1,2,6\nshutdown = ") + method +
-                  "\nrunning_process = <InstallDir>bin\\App.exe\nrestart = yes\nconfirm_download = yes\n",
-              error);
-    ASSERT_TRUE(project) << error;
-    EXPECT_TRUE(pack::CheckPublishSection(*project, error)) << method << ": " << error;
+              "\nrunning_process = <InstallDir>bin\\App.exe\nrestart = yes\nconfirm_download = yes\n");
+    ASSERT_TRUE(project) << Message(project);
+    const auto checked = pack::CheckPublishSection(*project);
+    EXPECT_TRUE(checked) << method << ": " << Message(checked);
   }
   EXPECT_EQ(pack::ShutDownMethodText("Close"), "Using WM_CLOSE");
   EXPECT_EQ(pack::ShutDownMethodText("using wm_close"), std::nullopt)
@@ -105,9 +107,8 @@ class Publication : public fixture::PackTestFolder {
     WriteFile("files/App.exe", std::string(5000, 'a'));
   }
   pack::Project ProjectWith(const std::string& publish) {
-    std::string error;
-    auto project = Parse(publish, error);
-    EXPECT_TRUE(project) << error;
+    auto project = Parse(publish);
+    EXPECT_TRUE(project) << Message(project);
     return project ? *project : pack::Project{};
   }
   // A setup built with the project's lists (or another token).
@@ -118,14 +119,13 @@ class Publication : public fixture::PackTestFolder {
     request.output_path = (root_ / name).string();
     request.project = project;
     if (!token.empty()) request.project.product_token = token;
-    pack::BuildResult result;
-    std::string error;
-    EXPECT_TRUE(pack::BuildPackage(request, result, error)) << error;
+    const auto built = pack::BuildPackage(request);
+    EXPECT_TRUE(built) << Message(built);
     return request.output_path;
   }
-  bool Publish(pack::PublishRequest& request, pack::PublishResult& result, std::string& error) {
+  pack::Result<pack::PublishResult> Publish(pack::PublishRequest& request) {
     request.output_folder = (root_ / "out").string();
-    return pack::Publish(request, result, error);
+    return pack::Publish(request);
   }
   // The project's setup, published with the given stamp.
   void PublishSetup(const pack::Project& project, const std::string& name, int32_t stamp) {
@@ -133,11 +133,10 @@ class Publication : public fixture::PackTestFolder {
     request.project = project;
     request.setup_path = Setup(project, name);
     request.stamp = stamp;
-    pack::PublishResult result;
-    std::string error;
-    ASSERT_TRUE(Publish(request, result, error)) << error;
-    ASSERT_EQ(result.written.size(), 2u);
-    EXPECT_EQ(result.written.back().filename(), "App.info") << "the INFO file comes last";
+    const auto result = Publish(request);
+    ASSERT_TRUE(result) << Message(result);
+    ASSERT_EQ(result->written.size(), 2u);
+    EXPECT_EQ(result->written.back().filename(), "App.info") << "the INFO file comes last";
   }
   pack::IniText Info() const { return pack::IniText(ReadFile("out/App.info")); }
   // dunvex-pack info on the written INFO file with an installation's
@@ -150,7 +149,7 @@ class Publication : public fixture::PackTestFolder {
     request.agent_path = (root_ / "agent.exe").string();
     request.now = 45000LL * 86400;
     std::ostringstream out;
-    const int code = pack::PrintPublicationInfo(request, out);
+    const int code = pack::ToInt(pack::PrintPublicationInfo(request, out));
     return {code, out.str()};
   }
 };
@@ -196,9 +195,8 @@ TEST_F(Publication, InformModeWritesTheTokenAsTheAgentAcceptsIt) {
   request.project = project;
   request.notice_path = (root_ / "notice.rtf").string();
   request.inform_url = "http://example.test/download";
-  pack::PublishResult result;
-  std::string error;
-  ASSERT_TRUE(Publish(request, result, error)) << error;
+  const auto result = Publish(request);
+  ASSERT_TRUE(result) << Message(result);
   const std::string inform = ReadFile("out/App.inform");
   EXPECT_TRUE(inform.starts_with("Scrambled=01"));
   EXPECT_EQ(inform.find("rtf1"), std::string::npos) << "the notice is stored scrambled";
@@ -223,15 +221,13 @@ TEST_F(Publication, RefusesASetupOfAnotherProduct) {
   pack::PublishRequest request;
   request.project = project;
   request.setup_path = Setup(project, "Other.exe", "another product");
-  pack::PublishResult result;
-  std::string error;
-  EXPECT_FALSE(Publish(request, result, error));
+  std::string error = Message(Publish(request));
   EXPECT_NE(error.find("line 7: the setup"), std::string::npos) << error;
   EXPECT_NE(error.find("carries another product token than [agent] ProductToken"), std::string::npos)
       << error;
   EXPECT_FALSE(fs::exists(root_ / "out" / "App.info"));
   request.setup_path = (root_ / "files" / "App.exe").string();
-  EXPECT_FALSE(Publish(request, result, error));
+  error = Message(Publish(request));
   EXPECT_NE(error.find("holds no package"), std::string::npos) << error;
 }
 
@@ -240,12 +236,11 @@ TEST_F(Publication, EveryPublicationHasANewStamp) {
   pack::PublishRequest request;
   request.project = project;
   request.setup_path = Setup(project, "Setup2.exe");
-  pack::PublishResult first, second;
-  std::string error;
-  ASSERT_TRUE(Publish(request, first, error)) << error;
-  ASSERT_TRUE(Publish(request, second, error)) << error;
-  EXPECT_GT(second.stamp, first.stamp);
-  EXPECT_EQ(Info().ReadInt64("NewSetup", "Stamp", 0), second.stamp);
+  const auto first = Publish(request);
+  const auto second = Publish(request);
+  ASSERT_TRUE(first && second) << Message(first) << Message(second);
+  EXPECT_GT(second->stamp, first->stamp);
+  EXPECT_EQ(Info().ReadInt64("NewSetup", "Stamp", 0), second->stamp);
 }
 
 TEST_F(Publication, InfoTellsWhatAnAgentDecides) {

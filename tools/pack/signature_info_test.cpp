@@ -33,9 +33,9 @@ class SignatureInfoTest : public fixture::PackTestFolder {
     request.stub_path = (root_ / "stub.exe").string();
     request.files_folder = (root_ / "files").string();
     request.output_path = (root_ / "setup.exe").string();
-    pack::BuildResult result;
-    std::string error;
-    ASSERT_TRUE(pack::BuildPackage(request, result, error)) << error;
+    const auto built = pack::BuildPackage(request);
+    ASSERT_TRUE(built) << fixture::Message(built);
+    pack::BuildResult result = built ? *built : pack::BuildResult{};
   }
 
   // setup.exe signed with a self-made certificate of that subject (openssl's
@@ -77,11 +77,11 @@ TEST_F(SignatureInfoTest, NamesTheSignerAsWindowsDoes) {
     EXPECT_EQ(Summary(path), "signed by " + c.text + " (issued by " + c.text + "; not verified here)");
   }
   std::ostringstream signed_info, unsigned_info;
-  EXPECT_EQ(pack::PrintPackageInfo(Sign(german, "utf8only", "signed.exe"), signed_info), 0);
+  EXPECT_EQ(pack::ToInt(pack::PrintPackageInfo(Sign(german, "utf8only", "signed.exe"), signed_info)), 0);
   EXPECT_NE(signed_info.str().find("\nsignature: signed by " + german_text + " (issued by"),
             std::string::npos)
       << signed_info.str();
-  EXPECT_EQ(pack::PrintPackageInfo((root_ / "setup.exe").string(), unsigned_info), 0);
+  EXPECT_EQ(pack::ToInt(pack::PrintPackageInfo((root_ / "setup.exe").string(), unsigned_info)), 0);
   EXPECT_NE(unsigned_info.str().find("\nsignature: not signed\n"), std::string::npos) << unsigned_info.str();
 }
 

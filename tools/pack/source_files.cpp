@@ -95,7 +95,7 @@ bool Collector::Add(const fs::directory_entry& entry) {
 
   const uint64_t size = entry.file_size(ec);
   if (ec) return Fail("cannot read " + where + ": " + ec.message());
-  SourceFile file{*name, shown, entry.path(), size, DosDateOf(entry.path(), latest_date_)};
+  SourceFile file{*name, shown, entry.path(), size, DosDateOf(entry.path(), latest_date_), std::nullopt};
   if (SameTextNoCase(shown, project_.engine)) {
     engine_found_ = true;
     file.name += "*" + (project_.engine_arguments.empty() ? "" : " " + project_.engine_arguments);
@@ -132,9 +132,12 @@ bool Collector::Run() {
 
 }  // namespace
 
-bool CollectSourceFiles(const Project& project, const fs::path& folder, std::optional<int64_t> latest_date,
-                        std::vector<SourceFile>& files, std::string& error) {
-  return Collector(project, folder, latest_date, files, error).Run();
+Result<std::vector<SourceFile>> CollectSourceFiles(const Project& project, const fs::path& folder,
+                                                   std::optional<int64_t> latest_date) {
+  std::vector<SourceFile> files;
+  std::string error;
+  if (!Collector(project, folder, latest_date, files, error).Run()) return InputError(error);
+  return files;
 }
 
 }  // namespace pack

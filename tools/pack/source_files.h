@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pack_error.h"
 #include "project.h"
 
 namespace pack {
@@ -18,15 +19,18 @@ struct SourceFile {
   std::filesystem::path path;
   uint64_t size = 0;
   uint32_t dos_date = 0;
+  // A file the builder makes (the agent's .original file): packed from
+  // here instead of `path`.
+  std::optional<std::string> content;
 };
 
 // Lists `folder` for the project: plain files in name order with the engine
-// last. Refuses (false and a message) sub-folders, links and other special
+// last. Refuses (an input error) sub-folders, links and other special
 // files, names Windows or the code page cannot hold, names that differ only
 // in case, and a folder without the engine. Dates later than `latest_date`
 // (seconds since 1970) are written as that date.
-bool CollectSourceFiles(const Project& project, const std::filesystem::path& folder,
-                        std::optional<int64_t> latest_date, std::vector<SourceFile>& files,
-                        std::string& error);
+Result<std::vector<SourceFile>> CollectSourceFiles(const Project& project,
+                                                   const std::filesystem::path& folder,
+                                                   std::optional<int64_t> latest_date);
 
 }  // namespace pack
