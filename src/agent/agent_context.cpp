@@ -8,7 +8,12 @@
 AgentContext::AgentContext(const TGFileInfo& own_package, std::string own_file, const SettingsStore& store)
     : own(own_package),
       own_path(std::move(own_file)),
-      settings(AgentFilesOf(own_package, own_path), overrides, store) {}
+      settings(AgentFilesOf(own_package, own_path), overrides, store) {
+  const std::string keys = own.Option(release::kReleaseKeysOption);
+  has_release_keys = !keys.empty();
+  if (has_release_keys)
+    release_keys = release::ParseReleaseKeys(keys).value_or(std::vector<release::RawKey>{});
+}
 
 BoxLook AgentContext::Look() const {
   BoxLook look;

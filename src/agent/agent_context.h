@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "agent/agent_host.h"
 #include "agent/agent_protocol.h"
@@ -44,6 +45,11 @@ class AgentContext {
   // Ticks left before the agent quits; -1: never.
   int32_t quit_countdown = -1;
   Listener listener;
+  // The keys of signed releases the agent's package carries (its option
+  // "ReleaseKeys"): with any, the agent acts only on releases signed by one
+  // of them. A damaged list counts as keys none of which signs anything.
+  bool has_release_keys = false;
+  std::vector<release::RawKey> release_keys;
 
   // The check that runs in this tick was asked for by the user.
   bool Interactive() const { return cycle_mode == CycleMode::kInteractive; }

@@ -5,6 +5,7 @@
 #include "agent/agent_context.h"
 #include "agent/agent_paths.h"
 #include "agent/inform_file.h"
+#include "agent/release_check.h"
 #include "net/download_rules.h"
 #include "net/error_page.h"
 #include "package/file_info.h"
@@ -20,8 +21,9 @@ namespace {
 constexpr char kWrongFileText[] = "Vkz Hyyjgw Yzzyl!";
 // An INFO file is a short settings file; anything larger is not one.
 constexpr uint64_t kMaxInfoBytes = 1 << 20;
-// An INFORM file is a short notice (its body is shown in a window).
-constexpr uint64_t kMaxInformTokenBytes = 1 << 20;
+// An INFORM file is a short notice (its body is shown in a window), with
+// room for its signature.
+constexpr uint64_t kMaxInformFileBytes = 2 << 20;
 // A copy from a folder is done at once; a confirmed download shows its
 // window for ten such steps all the same, so the user sees what happened.
 constexpr uint32_t kCopySteps = 10;
@@ -31,7 +33,6 @@ constexpr uint32_t kAroundTransferMs = 500;
 // A download error whose text begins so is a status of the server that is no
 // failure of the check (an answer in the 300 range that was not followed).
 constexpr char kServerNoticePrefix[] = "3";
-
 
 std::string LabelText(const AgentSettings& settings, DownloadKind kind) {
   switch (kind) {
@@ -63,27 +64,48 @@ std::string DownloadFailureText(const AgentSettings& settings, const std::string
 }
 
 // A received update or INFORM file that may not run or be shown: it goes,
-// and the user is told.
-Outcome Refuse(AgentContext& context, AgentHost& host, const std::string& target,
-               const std::string& message) {
+// and the user is told (`tell`: always, else in an interactive check).
+Outcome Refuse(AgentContext& context, AgentHost& host, const std::string& target, const std::string& message,
+               bool tell) {
   host.RemoveFile(target);
   host.Log({"ERROR: ", message});
+  if (!tell && !context.Interactive()) return Outcome::Failed(message);
   host.Box(BoxKind::kError, kBoxWithHeading, message, context.Look());
   return Outcome::FailedAndShown(message);
 }
 
-// The checks of a received update or INFORM file.
+// The signed release's own checks of a received file: the INFORM file's
+// signature, and the SHA-256 the INFO file gives.
+Outcome CheckSignedFile(AgentContext& context, AgentHost& host, const std::string& target,
+                        DownloadKind kind) {
+  const AgentSettings& settings = context.settings;
+  if (kind == DownloadKind::kUpdate)
+    return CheckSignedHash(host, target, settings.Sha256OfUpdateFile(), "the update file");
+  const Outcome signature =
+      CheckSignature(context, host, host.ReadFile(target, kMaxInformFileBytes), "the INFORM file");
+  if (!signature.done()) return signature;
+  return CheckSignedHash(host, target, settings.Sha256OfInformFile(), "the INFORM file");
+}
+
+// The checks of a received update or INFORM file; every failure is a
+// refusal of what the file is.
 Outcome CheckReceivedFile(AgentContext& context, AgentHost& host, const std::string& target,
                           const std::string& path, DownloadKind kind) {
   if (!TokenMatches(context, host, target, kind)) {
     const std::string head = host.ReadFile(target, kErrorPageScanBytes);
-    return Refuse(context, host, target, ErrorPageMessage("", head, path, kWrongFileText));
+    return Refuse(context, host, target, ErrorPageMessage("", head, path, kWrongFileText), true);
   }
   if (kind == DownloadKind::kUpdate) {
     // A signed agent runs only update files its own publisher signed.
     const Outcome checked =
         host.CheckPublisher(target, context.own.LangString("WrongPublisher", kWrongPublisherText));
-    if (!checked.done()) return Refuse(context, host, target, checked.text());
+    if (!checked.done()) return Refuse(context, host, target, checked.text(), true);
+  }
+  // An agent with release keys takes only the file its signed INFO file
+  // names by its hash.
+  if (context.has_release_keys) {
+    const Outcome signed_file = CheckSignedFile(context, host, target, kind);
+    if (!signed_file.done()) return Refuse(context, host, target, signed_file.text(), false);
   }
   return Outcome::Done();
 }
@@ -97,7 +119,7 @@ bool TokenMatches(const AgentContext& context, AgentHost& host, const std::strin
     return source && TokensMatch(TGFileInfo(*source).ProductToken(false), own);
   }
   if (kind == DownloadKind::kInform)
-    return TokensMatch(ParseInformFile(host.ReadFile(file, kMaxInformTokenBytes)).token_field, own);
+    return TokensMatch(ParseInformFile(host.ReadFile(file, kMaxInformFileBytes)).token_field, own);
   return false;
 }
 
@@ -162,6 +184,18 @@ AgentDownload DownloadFileAU(AgentContext& context, AgentHost& host, const std::
     // What failed to arrive is never taken as settings: the local copy then
     // holds nothing, and every key reads its default until the next check.
     host.WriteFile(settings.Files().info, ok ? data : std::string());
+    if (ok) {
+      // An agent with release keys acts only on what its publisher signed;
+      // a refused INFO file is not kept either.
+      const Outcome release = CheckInfoRelease(context, host, data);
+      if (!release.done()) {
+        host.WriteFile(settings.Files().info, std::string());
+        host.Log({"ERROR: ", release.text()});
+        result.outcome = release;
+        result.refused = true;
+        return result;
+      }
+    }
     if (StartsWith(kServerNoticePrefix, error, false)) error.clear();
     result.outcome = ok ? Outcome::Done() : aborted ? Outcome::Declined() : Outcome::Failed(error);
     return result;
@@ -169,6 +203,7 @@ AgentDownload DownloadFileAU(AgentContext& context, AgentHost& host, const std::
 
   if (error.empty()) {
     result.outcome = CheckReceivedFile(context, host, result.target, path, kind);
+    result.refused = !result.outcome.done();
     return result;
   }
   result.outcome = aborted ? Outcome::Declined() : Outcome::Failed(error);

@@ -22,6 +22,10 @@ struct AgentDownload {
   // Where the file was kept: the program folder + the name's file-name part
   // (empty for the INFO file, which goes to its local copy).
   std::string target;
+  // The file arrived and was refused for what it is (another product's
+  // token, another publisher's signature, an unsigned release or a wrong
+  // hash): fetching the same bytes again would end the same way.
+  bool refused = false;
 };
 
 AgentDownload DownloadFileAU(AgentContext& context, AgentHost& host, const std::string& source,

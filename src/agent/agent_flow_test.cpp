@@ -7,95 +7,15 @@
 // host was asked to do, in order.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "agent/agent.h"
+#include "agent/agent_flow_fixture.h"
 #include "agent/perform_inform.h"
 #include "agent/perform_update.h"
 #include "agent/update_check.h"
-#include "package/file_info.h"
-#include "package_fixture.h"
-#include "recording_agent_host.h"
-#include "scramble_encode.h"
-#include "util/narrow.h"
 
 namespace {
 
-constexpr char kFolder[] = "C:\\App\\";
-constexpr char kAgentPath[] = "C:\\App\\X_AppAgent.exe";
-constexpr char kOriginal[] = "C:\\App\\App.original";
-constexpr char kInfo[] = "C:\\App\\App.info";
-constexpr char kUpdateUrl[] = "http://updates.test/app";
-constexpr char kToken[] = "app-token";
-constexpr char kProgram[] = "C:\\App\\App.exe";
-constexpr char kUpdateFile[] = "C:\\App\\Setup2.exe";
-
-// A package whose agent list carries `token`, as the agent's own file and as
-// an update file.
-std::string AgentPackage(const std::string& token) {
-  fixture::Bytes file = fixture::FakeStub();
-  const auto header_offset = Narrow<uint32_t>(file.size());
-  fixture::AppendLE32(file, 0);
-  std::mt19937 random(7);
-  const std::string list = std::string("|") + kUpdateUrl + "|App.info|AppAgent.exe|" +
-                           EncodeHeaderFieldRandom(token, random) + "|0|";
-  fixture::AppendLE32(file, Narrow<uint32_t>(list.size()));
-  fixture::Append(file, list);
-  package::Trailer trailer = fixture::BasicTrailer(header_offset);
-  trailer.agent_mode = 1;
-  fixture::AppendTrailer(file, trailer);
-  return std::string(file.begin(), file.end());
-}
-
-// An INFORM file of `token` with its notice.
-std::string InformFile(const std::string& token, const std::string& body) {
-  std::mt19937 random(9);
-  return "|" + EncodeHeaderFieldRandom(token, random) + "|2|3|" + body;
-}
-
-class AgentFlow : public ::testing::Test {
- public:
-  void SetUp() override {
-    own_bytes_ = AgentPackage(kToken);
-    MemoryByteSource source(
-        std::span(reinterpret_cast<const uint8_t*>(own_bytes_.data()), own_bytes_.size()));
-    own_ = TGFileInfo(source);
-    host_.files[kOriginal] =
-        "[OriginalSetup]\r\nVersionOriginal=1\r\nProbeSecondsInterval=-1\r\n"
-        "[Directories]\r\nTargetDir=C:\\App\\\r\n"
-        "[AutoUpdate]\r\ns11=Download PROG_NAME?\r\ns12=<P>It installs at once.\r\n"
-        "s14=Install PROG_NAME?\r\ns15=Please close PROG_NAME.\r\ns16=PROG_NAME is up to date.\r\n"
-        "s17=<P>Start it again?\r\ns20=PROG_NAME will be installed.\r\ns21=No update.\r\n"
-        "s2=No connection.\r\n";
-    host_.running.clear();
-  }
-
-  AgentContext& Context() {
-    if (!context_) context_ = std::make_unique<AgentContext>(own_, kAgentPath, host_);
-    return *context_;
-  }
-  // The INFO file the server has, with the update file it names (of `token`).
-  void Publish(const std::string& keys, const std::string& token = kToken, int stamp = 5) {
-    const std::string setup = AgentPackage(token);
-    host_.served[std::string(kUpdateUrl) + "/Setup2.exe"] = {setup};
-    host_.served[std::string(kUpdateUrl) + "/App.info"] = {
-        "[NewSetup]\r\nVersionNew=2\r\nStamp=" + std::to_string(stamp) + "\r\nDownloadURL_UPDATE=" +
-        kUpdateUrl + "\r\nNameOfUpdateFile=Setup2.exe\r\nSizeOfUpdateFile=" + std::to_string(setup.size()) +
-        "\r\nRunningProcess=<InstallDir>App.exe\r\nProgramName=Test App\r\n" + keys};
-  }
-  // The INFO file as the check leaves it beside the agent.
-  void FetchInfo() { JustDownloadInfoFile(Context(), host_); }
-  Outcome Update() {
-    FetchInfo();
-    return PerformAutoUpdate(Context(), host_);
-  }
-  int32_t VersionOriginal() { return Context().settings.VersionOriginal(); }
-
-  std::string own_bytes_;
-  TGFileInfo own_;
-  fixture::RecordingAgentHost host_;
-  std::unique_ptr<AgentContext> context_;
-};
+using namespace agent_flow;
 
 TEST_F(AgentFlow, EveryShutDownMethodWithTheProgramRunningAndNot) {
   struct Case {
@@ -119,9 +39,7 @@ TEST_F(AgentFlow, EveryShutDownMethodWithTheProgramRunningAndNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + (c.running ? ", running" : ", not running"));
-    SetUp();
-    context_.reset();
-    host_.events.clear();
+    Reset();
     Publish(std::string("ShutDownMethod=") + c.method + "\r\nRestartProcess=" + (c.restart ? "1" : "0") +
             "\r\n");
     if (c.running) host_.running[kProgram] = {};
@@ -203,9 +121,7 @@ TEST_F(AgentFlow, ConfirmationsAskAndTheAnswersCount) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
-    context_.reset();
-    host_.events.clear();
+    Reset();
     Publish(std::string("ShutDownMethod=Using WM_CLOSE\r\n") + c.info);
     host_.running[kProgram] = {};
     host_.answers = c.answers;
@@ -229,9 +145,7 @@ TEST_F(AgentFlow, ConfirmationsAskAndTheAnswersCount) {
 TEST_F(AgentFlow, FinishNoticeAndTheRestartQuestion) {
   for (const bool answer : {true, false}) {
     SCOPED_TRACE(answer);
-    SetUp();
-    context_.reset();
-    host_.events.clear();
+    Reset();
     Publish("ShutDownMethod=Using WM_CLOSE\r\nRestartProcess=1\r\nInformFinish=1\r\n");
     host_.running[kProgram] = {};
     host_.answers = {answer};
@@ -241,9 +155,7 @@ TEST_F(AgentFlow, FinishNoticeAndTheRestartQuestion) {
     EXPECT_EQ(host_.Count("start "), answer ? 1 : 0);
   }
   // Without the restart, the notice only tells.
-  SetUp();
-  context_.reset();
-  host_.events.clear();
+  Reset();
   Publish("ShutDownMethod=Using WM_CLOSE\r\nRestartProcess=0\r\nInformFinish=1\r\n");
   EXPECT_TRUE(Update().done());
   EXPECT_EQ(host_.EventsStartingWith("attention 1: "),
@@ -307,9 +219,7 @@ TEST_F(AgentFlow, ARefusedOrBrokenDownloadStopsAndRunsNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
-    context_.reset();
-    host_.events.clear();
+    Reset();
     Publish(std::string("ShutDownMethod=Using WM_CLOSE\r\n") +
             (c.confirm ? "RequestConfirmationBeforeDownload=1\r\n" : ""));
     host_.served[url] = c.served;
@@ -347,9 +257,7 @@ TEST_F(AgentFlow, InformModeShowsTheNoticeAndRecordsTheVersion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
-    context_.reset();
-    host_.events.clear();
+    Reset();
     host_.served[inform_url] = {c.inform};
     host_.served[std::string(kUpdateUrl) + "/App.info"] = {
         std::string("[General]\r\nAutoInform=1\r\n[NewSetup]\r\nVersionNew=2\r\nDownloadURL_UPDATE=") +
@@ -413,8 +321,7 @@ TEST_F(AgentFlow, EveryCheckCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
-    context_.reset();
+    Reset();
     Publish("");
     c.arrange(*this);
     FetchInfo();
@@ -443,9 +350,7 @@ TEST_F(AgentFlow, AnInteractiveCheckTellsWhyNothingHappened) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
-    context_.reset();
-    host_.events.clear();
+    Reset();
     Publish("");
     Context().settings.SetVersionOriginal(2);
     if (!c.served) host_.served.clear();

@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "package/byte_source.h"
+#include "package/release_signature.h"
 #include "util/outcome.h"
 
 class SystemValues;
@@ -104,6 +106,13 @@ class AgentHost {
   virtual void RemoveFile(const std::string& path) = 0;
   // nullptr when the file cannot be opened.
   virtual std::unique_ptr<ByteSource> OpenFile(const std::string& path) = 0;
+  // SHA-256 and ECDSA P-256 (over SHA-256 of `message`) through the
+  // system's provider; nullopt (false) when it cannot be had.
+  virtual std::optional<release::Sha256Digest> Sha256(std::string_view bytes) = 0;
+  virtual std::optional<release::Sha256Digest> Sha256OfFile(const std::string& path) = 0;
+  virtual bool VerifySignature(const release::RawKey& key, std::string_view message,
+                               const release::Signature& signature) = 0;
+
   // Done when the fetched file may run as far as Authenticode goes: an
   // unsigned agent runs anything, a signed one only its publisher's files.
   virtual Outcome CheckPublisher(const std::string& fetched_file, const std::string& refusal_text) = 0;
@@ -129,6 +138,7 @@ class AgentHost {
   virtual int64_t NowSeconds() = 0;  // local time, seconds since 30 December 1899
   virtual std::string Today() = 0;   // the date as DateText writes it
   virtual uint32_t TickCount() = 0;  // milliseconds since the system started
+  virtual int64_t UnixTime() = 0;    // seconds since 1970, UTC
 
   // The trace stream (lines of steps begin with the process id) and the
   // agent log; a line is given as its parts.

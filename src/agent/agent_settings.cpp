@@ -140,6 +140,9 @@ bool AgentSettings::RemoveCheckForNewUpdateShortcut() const {
   return IsYes(Info(kNewSetup, "RemoveCheckForNewUpdateShortcut", "0"));
 }
 
+std::string AgentSettings::Sha256OfUpdateFile() const { return Info(kNewSetup, "SHA256OfUpdateFile", ""); }
+int64_t AgentSettings::Expires() const { return AsNumber(Info(kNewSetup, "Expires", "0"), 0); }
+
 int64_t AgentSettings::AutoInform() const { return AsNumber(Info("General", "AutoInform", "0"), 0); }
 
 std::string AgentSettings::DownloadURL_INFORM() const { return Info(kAutoInform, "DownloadURL_INFORM", ""); }
@@ -153,3 +156,4 @@ int32_t AgentSettings::AutoInformW() const {
 int32_t AgentSettings::AutoInformH() const {
   return CutTo32(AsNumber(Info(kAutoInform, "AutoInformH", "360"), 360));
 }
+std::string AgentSettings::Sha256OfInformFile() const { return Info(kAutoInform, "SHA256OfInformFile", ""); }

@@ -97,6 +97,10 @@ class AgentSettings {
   int32_t InfoStamp() const;
   std::string ValidVersions() const;
   bool RemoveStartUpShortcut() const;
+  // Of signed releases: the SHA-256 of the update file (hex), and when the
+  // INFO file expires (seconds since 1970, UTC; 0: never).
+  std::string Sha256OfUpdateFile() const;
+  int64_t Expires() const;
   bool RemoveCheckForNewUpdateShortcut() const;
 
   // INFO file, section General: exactly 1 selects inform mode.
@@ -109,6 +113,7 @@ class AgentSettings {
   int32_t SizeOfInformFile() const;
   int32_t AutoInformW() const;
   int32_t AutoInformH() const;
+  std::string Sha256OfInformFile() const;
 
   // Ask the user before a check the timer starts: only the override says so.
   bool AskBeforeCheck() const { return overrides_.Value(Override::kAskBeforeCheck).value_or(false); }

@@ -7,6 +7,7 @@
 #include "net/inet_http.h"
 #include "package/file_info.h"
 #include "package/publisher_check.h"
+#include "package/release_crypto_win32.h"
 #include "package/run_context.h"
 #include "package/setup_run.h"
 #include "package/temp_folder.h"
@@ -133,6 +134,20 @@ std::unique_ptr<ByteSource> AgentWin32Host::OpenFile(const std::string& path) {
   return OpenFileForReading(path);
 }
 
+std::optional<release::Sha256Digest> AgentWin32Host::Sha256(std::string_view bytes) {
+  return release::SystemSha256({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+}
+
+std::optional<release::Sha256Digest> AgentWin32Host::Sha256OfFile(const std::string& path) {
+  return release::SystemSha256OfFile(path);
+}
+
+bool AgentWin32Host::VerifySignature(const release::RawKey& key, std::string_view message,
+                                     const release::Signature& signature) {
+  const std::optional<release::Sha256Digest> digest = Sha256(message);
+  return digest && release::SystemVerify(key, *digest, signature);
+}
+
 Outcome AgentWin32Host::CheckPublisher(const std::string& fetched_file, const std::string& refusal_text) {
   return ::CheckPublisher(run_.own_path, fetched_file, refusal_text);
 }
@@ -177,6 +192,16 @@ int64_t AgentWin32Host::NowSeconds() { return ::NowSeconds(); }
 std::string AgentWin32Host::Today() { return DateText(NowDateTimeParts()); }
 
 uint32_t AgentWin32Host::TickCount() { return ::GetTickCount(); }
+
+int64_t AgentWin32Host::UnixTime() {
+  FILETIME now{};
+  ::GetSystemTimeAsFileTime(&now);
+  // 100-nanosecond steps since 1601.
+  constexpr int64_t kStepsPerSecond = 10'000'000;
+  constexpr int64_t kSecondsFrom1601To1970 = 11'644'473'600;
+  const int64_t steps = static_cast<int64_t>(uint64_t{now.dwHighDateTime} << 32 | now.dwLowDateTime);
+  return steps / kStepsPerSecond - kSecondsFrom1601To1970;
+}
 
 void AgentWin32Host::TraceStep(std::initializer_list<std::string_view> parts) { ::TraceStep(parts); }
 

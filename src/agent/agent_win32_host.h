@@ -48,6 +48,10 @@ class AgentWin32Host final : public AgentHost {
   Outcome CopyFileOver(const std::string& from, const std::string& to) override;
   void RemoveFile(const std::string& path) override;
   std::unique_ptr<ByteSource> OpenFile(const std::string& path) override;
+  std::optional<release::Sha256Digest> Sha256(std::string_view bytes) override;
+  std::optional<release::Sha256Digest> Sha256OfFile(const std::string& path) override;
+  bool VerifySignature(const release::RawKey& key, std::string_view message,
+                       const release::Signature& signature) override;
   Outcome CheckPublisher(const std::string& fetched_file, const std::string& refusal_text) override;
   bool IsProcessRunning(const std::string& path) override;
   bool CloseProcessWindow(const std::string& path) override;
@@ -63,6 +67,7 @@ class AgentWin32Host final : public AgentHost {
   int64_t NowSeconds() override;
   std::string Today() override;
   uint32_t TickCount() override;
+  int64_t UnixTime() override;
   void TraceStep(std::initializer_list<std::string_view> parts) override;
   void Trace(std::initializer_list<std::string_view> parts) override;
   void Log(std::initializer_list<std::string_view> parts) override;

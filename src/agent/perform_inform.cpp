@@ -7,21 +7,26 @@
 #include "agent/agent_context.h"
 #include "agent/agent_download.h"
 #include "agent/inform_file.h"
+#include "agent/release_check.h"
 #include "util/string_ops.h"
 
 namespace {
 
+// Room for a signature after the notice.
+constexpr uint64_t kMaxSignatureBytes = 256;
+
 // The body of the file that was fetched; failed when the file is too large
 // to be a notice.
 Outcome ReadNoticeBody(AgentHost& host, const std::string& file, std::string& body) {
-  const std::string content = host.ReadFile(file, kMaxInformBytes + 1);
-  if (content.size() > kMaxInformBytes) {
+  const std::string content = host.ReadFile(file, kMaxInformBytes + kMaxSignatureBytes + 1);
+  if (WithoutSignature(content).size() > kMaxInformBytes) {
     const std::string reason =
         Concat({"the INFORM file is larger than ", std::to_string(kMaxInformBytes), " bytes: ", file});
     host.Log({"ERROR: ", reason});
     return Outcome::Failed(reason);
   }
-  body = ParseInformFile(content).body;
+  // A signed notice is shown without its signature.
+  body = ParseInformFile(WithoutSignature(content)).body;
   return Outcome::Done();
 }
 

@@ -1,10 +1,13 @@
 // The web setup on Windows.
 #include "package/web_setup.h"
 
+#include <algorithm>
+
 #include "net/error_page.h"
 #include "net/inet_http.h"
 #include "package/file_info.h"
 #include "package/publisher_check.h"
+#include "package/release_crypto_win32.h"
 #include "package/run_pauses.h"
 #include "package/setup_run.h"
 #include "package/web_setup_rules.h"
@@ -37,6 +40,19 @@ void WriteAgentCopy(const std::string& own, const std::string& temp_folder, cons
   const std::string image = ReadFileText(own);
   if (image.empty()) return;
   WriteToFile(Concat({temp_folder, "\\", agent_name}), MakeAgentCopy(image), FileDosDate(own));
+}
+
+// A web stub built for one full setup (its SHA-256 in the option
+// FullSetupSHA256) runs only that one, whoever signed it.
+Outcome CheckFullSetupHash(const TGFileInfo& own, const std::string& file, const std::string& name) {
+  const std::string expected = own.Option(release::kFullSetupHashOption);
+  if (expected.empty()) return Outcome::Done();
+  const std::optional<release::Sha256Digest> digest = release::SystemSha256OfFile(file);
+  const auto wanted = release::ParseHex(expected, release::kSha256Size);
+  if (digest && wanted && std::equal(digest->begin(), digest->end(), wanted->begin())) return Outcome::Done();
+  return Outcome::Failed(
+      Concat({"The setup file ", name, " is not the one this web setup was built for.<P><P>",
+              "Please download the web setup again from its publisher."}));
 }
 
 // Downloads the setup file into the temporary path.
@@ -111,6 +127,7 @@ void WebDownloadAndRun(RunContext& run, const std::string& temp_folder, const st
   // is deleted below; a file found beside the stub is the user's and stays.
   if (outcome.done())
     outcome = CheckPublisher(run.own_path, target, own.LangString("WrongPublisher", kWrongPublisherText));
+  if (outcome.done()) outcome = CheckFullSetupHash(own, target, name);
   if (outcome.done()) RunSetup(run, temp_folder, target, "", run.command_tail, !hidden);
   if (downloaded) ::DeleteFileA(target.c_str());
   // The setup run records and tells its own ending; the rest ends here.

@@ -6,6 +6,7 @@
 
 #include "ini_text.h"
 #include "package/byte_source.h"
+#include "release_crypto.h"
 #include "util/narrow.h"
 #include "util/string_ops.h"
 
@@ -207,6 +208,22 @@ std::unique_ptr<ByteSource> RecordingAgentHost::OpenFile(const std::string& path
   const auto found = files.find(path);
   if (found == files.end()) return nullptr;
   return std::make_unique<OwnedSource>(found->second);
+}
+
+std::optional<release::Sha256Digest> RecordingAgentHost::Sha256(std::string_view bytes) {
+  return pack::Sha256Of(bytes);
+}
+
+std::optional<release::Sha256Digest> RecordingAgentHost::Sha256OfFile(const std::string& path) {
+  const auto found = files.find(path);
+  if (found == files.end()) return std::nullopt;
+  return pack::Sha256Of(found->second);
+}
+
+bool RecordingAgentHost::VerifySignature(const release::RawKey& key, std::string_view message,
+                                         const release::Signature& signature) {
+  return pack::VerifyMessage(key, {reinterpret_cast<const uint8_t*>(message.data()), message.size()},
+                             signature);
 }
 
 bool RecordingAgentHost::Stop(const std::string& path, const char* how, bool RunningProgram::*ends) {

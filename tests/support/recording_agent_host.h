@@ -77,6 +77,7 @@ class RecordingAgentHost : public AgentHost, public SettingsStore {
   uint64_t clock_ms = 0;
   int64_t now_seconds = 3'900'000'000;  // some day in 2023, in the agent's clock
   std::string today = "05-MAR-2024";
+  int64_t unix_time = 1'709'647'629;  // 5 March 2024
   FixedSystem system;
 
   std::vector<std::string> events;
@@ -120,6 +121,10 @@ class RecordingAgentHost : public AgentHost, public SettingsStore {
   Outcome CopyFileOver(const std::string& from, const std::string& to) override;
   void RemoveFile(const std::string& path) override;
   std::unique_ptr<ByteSource> OpenFile(const std::string& path) override;
+  std::optional<release::Sha256Digest> Sha256(std::string_view bytes) override;
+  std::optional<release::Sha256Digest> Sha256OfFile(const std::string& path) override;
+  bool VerifySignature(const release::RawKey& key, std::string_view message,
+                       const release::Signature& signature) override;
   Outcome CheckPublisher(const std::string&, const std::string&) override { return Outcome::Done(); }
   bool IsProcessRunning(const std::string& path) override { return running.contains(path); }
   bool CloseProcessWindow(const std::string& path) override;
@@ -135,6 +140,7 @@ class RecordingAgentHost : public AgentHost, public SettingsStore {
   int64_t NowSeconds() override { return now_seconds; }
   std::string Today() override { return today; }
   uint32_t TickCount() override { return static_cast<uint32_t>(clock_ms); }
+  int64_t UnixTime() override { return unix_time; }
   void TraceStep(std::initializer_list<std::string_view> parts) override;
   void Trace(std::initializer_list<std::string_view> parts) override;
   void Log(std::initializer_list<std::string_view> parts) override;

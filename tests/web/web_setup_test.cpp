@@ -10,6 +10,7 @@
 #include "box_driver.h"
 #include "package/package_format.h"
 #include "package/run_context.h"
+#include "release_options.h"
 #include "util/files.h"
 #include "util/narrow.h"
 #include "web_fixture.h"
@@ -140,6 +141,33 @@ TEST_F(WebSetup, WrongDownloadsAreReportedAndDeleted) {
       EXPECT_EQ(answerer.Texts()[0].find("404"), std::string::npos);
     }
     EXPECT_EQ(EngineOrigin(), "");
+    EXPECT_FALSE(fs::exists(Downloaded()));
+  }
+}
+
+// A web stub built for one full setup (its SHA-256 in the stub's options)
+// runs only that one: another full setup of the product, with the right
+// token, is refused and deleted, whoever could put it on the server.
+TEST_F(WebSetup, AStubBuiltForOneFullSetupRunsOnlyThatOne) {
+  const fs::path built_for = BuildFullSetup(root_ / "built-for.exe", "web", stub_.web_token);
+  stub_.web_full_setup = built_for.string();
+  ASSERT_TRUE(pack::AddReleaseOptions(stub_));
+  const fs::path stub = BuildStub();
+  for (const bool impostor : {true, false}) {
+    SCOPED_TRACE(impostor ? "another full setup" : "the one it was built for");
+    fs::remove(report_);
+    if (impostor)
+      BuildFullSetup(served_ / kSetupName, "impostor", stub_.web_token);
+    else
+      fs::copy_file(built_for, served_ / kSetupName, fs::copy_options::overwrite_existing);
+    fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
+    EXPECT_EQ(Run(stub), impostor ? kFailedExitCode : 0);
+    ASSERT_EQ(answerer.Texts().size(), impostor ? 1u : 0u);
+    if (impostor) {
+      EXPECT_NE(answerer.Texts()[0].find("is not the one this web setup was built for"), std::string::npos)
+          << answerer.Texts()[0];
+    }
+    EXPECT_EQ(EngineOrigin(), impostor ? "" : "web");
     EXPECT_FALSE(fs::exists(Downloaded()));
   }
 }

@@ -1,0 +1,22 @@
+// SHA-256 and ECDSA P-256 verification through the system's provider (CNG,
+// bcrypt.dll, loaded from the system folder on first use): what the stub
+// needs to check a signed release or a hashed setup file. Nothing of the
+// arithmetic is the stub's own.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "package/release_signature.h"
+
+namespace release {
+
+// nullopt when the provider cannot be had (or the file cannot be read).
+std::optional<Sha256Digest> SystemSha256(std::span<const uint8_t> bytes);
+// Streams the file through a fixed buffer.
+std::optional<Sha256Digest> SystemSha256OfFile(const std::string& path);
+// True only when `signature` is the key's signature of `digest`.
+bool SystemVerify(const RawKey& key, const Sha256Digest& digest, const Signature& signature);
+
+}  // namespace release
