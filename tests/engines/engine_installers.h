@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// clang-format off
+#include <shlobj.h>  // after windows.h
+// clang-format on
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 
 #include "package_writer.h"
 #include "programs.h"
+#include "web_setups.h"
 #include "wine_paths.h"
 
 namespace engines {
@@ -68,15 +72,14 @@ inline fs::path BuildEngineSetup(pack::Project project, const fs::path& installe
   fs::copy_file(installer, files / installer.filename());
   for (const auto& [name, content] : extra) std::ofstream(files / name, std::ios::binary) << content;
   project.engine = installer.filename().string();
-  pack::BuildRequest request;
-  request.stub_path = fixture::BuildDir() + "\\bin\\DunvexStub.exe";
-  request.files_folder = files.string();
-  request.output_path = output.string();
-  request.project = project;
-  pack::BuildResult result;
-  std::string error;
-  EXPECT_TRUE(pack::BuildPackage(request, result, error)) << error;
-  return output;
+  return web::BuildSetup(project, files, output);
+}
+
+// The Start menu folder of the examples' shortcuts (for all users).
+inline fs::path ShortcutFolder() {
+  char programs[MAX_PATH] = {};
+  ::SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs);
+  return fs::path(programs) / "Dunvex Example";
 }
 
 // "key=value" lines that a switch-reporting installer appended; the value of

@@ -2,8 +2,6 @@
 // include (engines/), or the C++ example engine, run under Wine as a user or
 // a deployment script runs them: what they install, the exit code the setup
 // hands on, and what the trace says about the engine's end.
-#include <shlobj.h>
-
 #include "engine_installers.h"
 #include "package/engine_command.h"
 #include "package/engine_end.h"
@@ -17,7 +15,6 @@ using fixture::TraceCapture;
 using fixture::WaitFor;
 
 constexpr char kAgentName[] = "AppAgent.exe";
-constexpr char kShortcutFolder[] = "Dunvex Example";
 constexpr char kShortcut[] = "Dunvex Example Application.lnk";
 
 // The trace's line about the end of the engine `name`.
@@ -42,6 +39,8 @@ class EngineSetup : public ::testing::Test {
     project_.info_file_name = "App.info";
     project_.agent_exe_name = kAgentName;
     project_.product_token = "engine test token";
+    // Shortcuts an earlier run left must not stand in for this run's.
+    fs::remove_all(ShortcutFolder());
   }
   void TearDown() override {
     ::SetEnvironmentVariableA("DUNVEX_ENGINE_REPORT", nullptr);
@@ -63,11 +62,7 @@ class EngineSetup : public ::testing::Test {
   }
   bool Traced(const std::string& text) const { return traced_.find(text) != std::string::npos; }
   std::string Report() const { return ReadAll(report_); }
-  static fs::path Shortcut() {
-    char programs[MAX_PATH] = {};
-    ::SHGetFolderPathA(nullptr, CSIDL_COMMON_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, programs);
-    return fs::path(programs) / kShortcutFolder / kShortcut;
-  }
+  static fs::path Shortcut() { return ShortcutFolder() / kShortcut; }
 
   // The example installer as a publisher packs it: the setup file carries
   // the installer and writes its agent beside it; the installer puts the
@@ -147,8 +142,8 @@ TEST_F(EngineSetup, InnoInstallerHandsOnItsExitCode) {
 }
 
 // A setup run hidden (/hide) starts the engine hidden: an NSIS installer
-// made with the include installs silently even without its own /S, where a
-// hidden wizard would wait for ever for a click.
+// made with the include turns silent even without its own /S (a hidden
+// wizard would wait for ever for a click).
 TEST_F(EngineSetup, NsisInstallerRunsSilentlyWhenTheSetupIsHidden) {
   if (const std::string reason = UnavailableReason(kNsis); !reason.empty()) GTEST_SKIP() << reason;
   const fs::path setup = Setup(Installer(kNsis, "Switches.exe"));

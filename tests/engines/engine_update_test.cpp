@@ -24,6 +24,11 @@ class EngineUpdate : public AgentInstallation {
     SetOriginal("Directories", "TargetDir", app_.string());
     InstallAgent();
   }
+  void TearDown() override {
+    AgentInstallation::TearDown();
+    std::error_code ignored;
+    fs::remove_all(engines::ShortcutFolder(), ignored);
+  }
 
   // The new setup (version 2) with `installer` as its engine, served with
   // its INFO file of `stamp`. As a publisher packs it: only the installer's
