@@ -2,6 +2,8 @@
 // include (engines/), or the C++ example engine, run under Wine as a user or
 // a deployment script runs them: what they install, the exit code the setup
 // hands on, and what the trace says about the engine's end.
+#include <algorithm>
+
 #include "engine_installers.h"
 #include "package/engine_command.h"
 #include "package/engine_end.h"
@@ -89,12 +91,24 @@ class EngineSetup : public ::testing::Test {
 
     std::string arguments = kind.uninstall;
     if (arguments.back() == '=') arguments += target_.string();  // NSIS: runs in place and is waited for
+    const std::vector<fs::path> temporary_before = TemporaryEntries();
     Program uninstall(uninstaller.string(), arguments);
     EXPECT_EQ(uninstall.Wait(120000), 0);
     EXPECT_TRUE(
         WaitFor([&] { return !fs::exists(target_ / "ExampleApp.exe") && !fs::exists(Shortcut()); }, 60000));
     EXPECT_FALSE(fs::exists(target_ / "docs"));
     EXPECT_FALSE(fs::exists(target_ / kAgentName));
+    // Inno Setup's uninstaller runs from a copy in the temporary folder,
+    // which it leaves there under Wine: the test takes away what its run left.
+    for (const fs::path& entry : TemporaryEntries())
+      if (std::find(temporary_before.begin(), temporary_before.end(), entry) == temporary_before.end())
+        WaitFor([&] { return fs::remove_all(entry, ignored_) != static_cast<uintmax_t>(-1); }, 30000);
+  }
+  static std::vector<fs::path> TemporaryEntries() {
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+      entries.push_back(entry.path());
+    return entries;
   }
 
   // The installer's own exit code is the setup's, and the include read the
@@ -117,6 +131,7 @@ class EngineSetup : public ::testing::Test {
   }
 
   std::string traced_;
+  std::error_code ignored_;
   fs::path root_, setups_, target_, report_;
   pack::Project project_;
 };
