@@ -21,6 +21,10 @@ packages=(
   clang libclang-rt-14-dev
   # The locales the tests of file names outside ASCII run under.
   locales
+  # makensis, for the NSIS engine example and its tests (engines/nsis). Inno
+  # Setup's compiler comes from the npm registry into the build tree
+  # (engines/tools.sh).
+  nsis
 )
 
 missing=()

@@ -1,9 +1,22 @@
-// A minimal setup engine for the example package. The stub starts it from
-// the temporary folder it extracted the package into; it copies the other
-// files of that folder into the target folder ("/TargetDir=", by default
-// C:\Program Files\Dunvex Example), writes what it did to install.log there,
-// deletes the run's completion atom and ends with 0, or with 1 when a file
-// could not be copied (the atom then stays: the run did not complete).
+// A minimal setup engine for the example package (docs/engines.md). The stub
+// starts it from the temporary folder it extracted the package into; it
+// copies the other files of that folder into the target folder, writes what
+// it did to install.log there and deletes the run's completion atom.
+//
+// Its switches (the project's engine_arguments, or the setup file's own
+// command line, which the stub passes on):
+//   /TargetDir=FOLDER   where to install (quotes allowed); by default
+//                       C:\Program Files\Dunvex Example
+// and the ones every engine receives from the stub:
+//   /TH_ID=TOKEN        the run token: the completion atom is
+//                       "DgbtFbirzkBwsdYkysvAhAlhzib" + TOKEN
+//   /OriginExe="PATH"   the setup file (or, in an update, the agent); unused
+// Exit code: 0 when every file was copied (the atom deleted: the run
+// completed), kCopyFailedExitCode when a file could not be copied (the atom
+// stays).
+//
+// The build links it statically (examples/CMakeLists.txt): an engine that
+// needs runtime libraries beside it cannot start from the temporary folder.
 #include <windows.h>
 
 #include <string>
@@ -11,6 +24,9 @@
 namespace {
 
 constexpr char kCompletionAtomPrefix[] = "DgbtFbirzkBwsdYkysvAhAlhzib";
+// The setup hands the engine's exit code on; 1 and 2 are its own (declined,
+// failed before the engine), so an engine's failures use other codes.
+constexpr int kCopyFailedExitCode = 3;
 
 // The value of "/Name=" up to the next " /", quotes removed.
 std::string SwitchValue(const std::string& line, const std::string& name, const std::string& fallback) {
@@ -72,5 +88,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     ::WriteFile(file, log.data(), DWORD(log.size()), &written, nullptr);
     ::CloseHandle(file);
   }
-  return all_copied ? 0 : 1;
+  return all_copied ? 0 : kCopyFailedExitCode;
 }

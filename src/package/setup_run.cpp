@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "package/engine_command.h"
+#include "package/engine_end.h"
 #include "package/extract_package_win32.h"
 #include "package/file_info.h"
 #include "package/run_pauses.h"
@@ -11,6 +12,7 @@
 #include "package/temp_space.h"
 #include "ui/main_window.h"
 #include "ui/message_box.h"
+#include "util/agent_log.h"
 #include "util/code_page_text.h"
 #include "util/command_line.h"
 #include "util/files.h"
@@ -119,6 +121,11 @@ EngineRun RunEngine(RunContext& run, const std::string& folder, const setup::Eng
   WaitWhileWindowOfClass(dialog_class);
   WaitPumping(0, setup::kAfterEngineEndMs);
   result.completed = atom.Consume();
+  // What an engine author needs to see when an update does not count.
+  const std::string ended = setup::EngineEndText(engine.file_name, result.exit_code, result.completed,
+                                                 setup::kCompletionAtomPrefix + token);
+  TraceStep({" ==== ", ended});
+  WriteAgentLog(ended);
   if (result.completed && run.after_completion) run.after_completion();
   return result;
 }

@@ -39,7 +39,10 @@ wine_env_export() {  # BUILD_DIR ARCH [SLOT]
   export WINEPREFIX="$state/prefix"
   export WINEARCH="$2"
   export WINEDEBUG="${WINEDEBUG:--all}"
-  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  # No Mono or Gecko prompts; and no menu entries on the host for the Start
+  # menu shortcuts that installers under test create (winemenubuilder would
+  # write them into the user's home).
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
   if [ -f "$state/display" ]; then export DISPLAY="$(cat "$state/display")"; fi
   WINE_STATE="$state"
 }
