@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "util/code_page_text.h"
-#include "util/files.h"
 
 namespace {
 
@@ -69,5 +68,9 @@ bool FileWriter::Append(const void* data, size_t size) {
 }
 
 bool FileWriter::SetDosDate(uint32_t dos_date) {
-  return dos_date == 0 || (file_ && SetFileDosDate(file_.Get(), dos_date));
+  if (dos_date == 0) return true;
+  FILETIME local{};
+  FILETIME utc{};
+  return file_ && ::DosDateTimeToFileTime(HIWORD(dos_date), LOWORD(dos_date), &local) &&
+         ::LocalFileTimeToFileTime(&local, &utc) && ::SetFileTime(file_.Get(), nullptr, nullptr, &utc);
 }

@@ -197,13 +197,6 @@ uint32_t FileDosDate(const std::string& path) {
   return uint32_t(date) << 16 | time;
 }
 
-bool SetFileDosDate(HANDLE file, uint32_t dos_date) {
-  FILETIME local{};
-  FILETIME utc{};
-  return ::DosDateTimeToFileTime(HIWORD(dos_date), LOWORD(dos_date), &local) &&
-         ::LocalFileTimeToFileTime(&local, &utc) && ::SetFileTime(file, nullptr, nullptr, &utc);
-}
-
 uint64_t FileSeek64(HANDLE file, int origin, int64_t distance) {
   LARGE_INTEGER move{};
   move.QuadPart = distance;

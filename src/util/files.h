@@ -23,9 +23,8 @@ bool ForceDirectories(const std::string& folder);
 
 // File dates as packed DOS values in local time: date in the high 16 bits,
 // time in the low 16 bits. FileDosDate gives the last-write time, 0 when it
-// cannot be read; SetFileDosDate sets it on a file opened for writing.
+// cannot be read (FileWriter::SetDosDate sets it).
 uint32_t FileDosDate(const std::string& path);
-bool SetFileDosDate(HANDLE file, uint32_t dos_date);
 
 // origin: 0 from the start, 1 from the current position, 2 from the end.
 // Returns the new position; all bits set when the system refuses the move.
