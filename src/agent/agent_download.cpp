@@ -87,27 +87,39 @@ Outcome CheckSignedFile(AgentContext& context, AgentHost& host, const std::strin
   return CheckSignedHash(host, target, settings.Sha256OfInformFile(), "the INFORM file");
 }
 
-// The checks of a received update or INFORM file; every failure is a
-// refusal of what the file is.
-Outcome CheckReceivedFile(AgentContext& context, AgentHost& host, const std::string& target,
-                          const std::string& path, DownloadKind kind) {
+// The checks of a received update or INFORM file. A failure is a refusal
+// of what the file is, unless the server sent its error page in place of
+// the file: the server may have the file at the next try.
+void CheckReceivedFile(AgentContext& context, AgentHost& host, const std::string& path, DownloadKind kind,
+                       AgentDownload& result) {
+  const std::string& target = result.target;
+  result.refused = true;
   if (!TokenMatches(context, host, target, kind)) {
     const std::string head = host.ReadFile(target, kErrorPageScanBytes);
-    return Refuse(context, host, target, ErrorPageMessage("", head, path, kWrongFileText), true);
+    result.refused = !IsHtmlErrorPage(head);
+    result.outcome = Refuse(context, host, target, ErrorPageMessage("", head, path, kWrongFileText), true);
+    return;
   }
   if (kind == DownloadKind::kUpdate) {
     // A signed agent runs only update files its own publisher signed.
     const Outcome checked =
         host.CheckPublisher(target, context.own.LangString("WrongPublisher", kWrongPublisherText));
-    if (!checked.done()) return Refuse(context, host, target, checked.text(), true);
+    if (!checked.done()) {
+      result.outcome = Refuse(context, host, target, checked.text(), true);
+      return;
+    }
   }
   // An agent with release keys takes only the file its signed INFO file
   // names by its hash.
   if (context.has_release_keys) {
     const Outcome signed_file = CheckSignedFile(context, host, target, kind);
-    if (!signed_file.done()) return Refuse(context, host, target, signed_file.text(), false);
+    if (!signed_file.done()) {
+      result.outcome = Refuse(context, host, target, signed_file.text(), false);
+      return;
+    }
   }
-  return Outcome::Done();
+  result.refused = false;
+  result.outcome = Outcome::Done();
 }
 
 }  // namespace
@@ -202,8 +214,7 @@ AgentDownload DownloadFileAU(AgentContext& context, AgentHost& host, const std::
   }
 
   if (error.empty()) {
-    result.outcome = CheckReceivedFile(context, host, result.target, path, kind);
-    result.refused = !result.outcome.done();
+    CheckReceivedFile(context, host, path, kind, result);
     return result;
   }
   result.outcome = aborted ? Outcome::Declined() : Outcome::Failed(error);

@@ -69,7 +69,7 @@ class AgentFlow : public ::testing::Test {
   }
   // The INFO file as the check leaves it beside the agent.
   void FetchInfo() { JustDownloadInfoFile(Context(), host_); }
-  Outcome Update() {
+  ReleaseTry Update() {
     FetchInfo();
     return PerformAutoUpdate(Context(), host_);
   }

@@ -43,7 +43,7 @@ TEST_F(AgentFlow, EveryShutDownMethodWithTheProgramRunningAndNot) {
     Publish(std::string("ShutDownMethod=") + c.method + "\r\nRestartProcess=" + (c.restart ? "1" : "0") +
             "\r\n");
     if (c.running) host_.running[kProgram] = {};
-    EXPECT_TRUE(Update().done());
+    EXPECT_TRUE(Update().outcome.done());
     std::vector<std::string> stop;
     for (const std::string& event : host_.events)
       if (event.starts_with("close") || event.starts_with("quit") || event.starts_with("terminate") ||
@@ -68,7 +68,7 @@ TEST_F(AgentFlow, CloseRequestReturnsUntilTheProgramIsClosed) {
   host_.on_box = [&](BoxKind, const std::string&) {
     if (++boxes == 3) host_.running.erase(kProgram);
   };
-  EXPECT_TRUE(Update().done());
+  EXPECT_TRUE(Update().outcome.done());
   EXPECT_EQ(host_.EventsStartingWith("attention 0: "),
             std::vector<std::string>(3, "attention 0: Please close App.exe."));
   EXPECT_EQ(host_.Count(std::string("start \"") + kProgram + "\" shown"), 1)
@@ -125,7 +125,7 @@ TEST_F(AgentFlow, ConfirmationsAskAndTheAnswersCount) {
     Publish(std::string("ShutDownMethod=Using WM_CLOSE\r\n") + c.info);
     host_.running[kProgram] = {};
     host_.answers = c.answers;
-    const Outcome result = Update();
+    const Outcome result = Update().outcome;
     std::vector<std::string> boxes;
     for (const std::string& event : host_.events)
       if (event.starts_with("confirm") || event.starts_with("attention")) boxes.push_back(event);
@@ -149,7 +149,7 @@ TEST_F(AgentFlow, FinishNoticeAndTheRestartQuestion) {
     Publish("ShutDownMethod=Using WM_CLOSE\r\nRestartProcess=1\r\nInformFinish=1\r\n");
     host_.running[kProgram] = {};
     host_.answers = {answer};
-    EXPECT_TRUE(Update().done());
+    EXPECT_TRUE(Update().outcome.done());
     EXPECT_EQ(host_.EventsStartingWith("confirm 1: "),
               std::vector<std::string>{"confirm 1: Test App is up to date.<P>Start it again?"});
     EXPECT_EQ(host_.Count("start "), answer ? 1 : 0);
@@ -157,7 +157,7 @@ TEST_F(AgentFlow, FinishNoticeAndTheRestartQuestion) {
   // Without the restart, the notice only tells.
   Reset();
   Publish("ShutDownMethod=Using WM_CLOSE\r\nRestartProcess=0\r\nInformFinish=1\r\n");
-  EXPECT_TRUE(Update().done());
+  EXPECT_TRUE(Update().outcome.done());
   EXPECT_EQ(host_.EventsStartingWith("attention 1: "),
             std::vector<std::string>{"attention 1: Test App is up to date."});
 }
@@ -168,7 +168,7 @@ TEST_F(AgentFlow, ASetupThatDoesNotCompleteLeavesTheVersion) {
   Publish("ShutDownMethod=Using WM_CLOSE\r\nRestartProcess=1\r\nInformFinish=1\r\n");
   host_.running[kProgram] = {};
   host_.setup_completes = false;
-  const Outcome result = Update();
+  const Outcome result = Update().outcome;
   EXPECT_TRUE(result.failed());
   EXPECT_EQ(VersionOriginal(), 1);
   EXPECT_FALSE(host_.files.contains(kUpdateFile));
@@ -224,7 +224,7 @@ TEST_F(AgentFlow, ARefusedOrBrokenDownloadStopsAndRunsNothing) {
             (c.confirm ? "RequestConfirmationBeforeDownload=1\r\n" : ""));
     host_.served[url] = c.served;
     host_.running[kProgram] = {};
-    const Outcome result = Update();
+    const Outcome result = Update().outcome;
     std::vector<std::string> boxes;
     for (const std::string& event : host_.events)
       if (event.starts_with("confirm") || event.starts_with("attention") || event.starts_with("error"))
@@ -264,7 +264,7 @@ TEST_F(AgentFlow, InformModeShowsTheNoticeAndRecordsTheVersion) {
         kUpdateUrl +
         "\r\n[AutoInform]\r\nNameOfInformFile=App.inform\r\nDownloadURL_INFORM=http://shop.test/\r\n"};
     FetchInfo();
-    EXPECT_EQ(PerformAutoInform(Context(), host_).done(), c.shown);
+    EXPECT_EQ(PerformAutoInform(Context(), host_).outcome.done(), c.shown);
     EXPECT_EQ(host_.Count("notice: <B>Version 2</B> is out. url http://shop.test/"), c.shown ? 1 : 0);
     EXPECT_EQ(host_.EventsStartingWith("error"), c.boxes);
     EXPECT_EQ(VersionOriginal(), c.shown ? 2 : 1);

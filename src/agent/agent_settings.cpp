@@ -83,6 +83,18 @@ int32_t AgentSettings::VersionOriginal() const {
 void AgentSettings::SetVersionOriginal(int32_t version) const { WriteOriginal("VersionOriginal", version); }
 int32_t AgentSettings::Stamp() const { return CutTo32(AsNumber(Original(kOriginalSetup, "Stamp", "0"), 0)); }
 void AgentSettings::SetStamp(int32_t stamp) const { WriteOriginal("Stamp", stamp); }
+RetryState AgentSettings::Retry() const {
+  RetryState retry;
+  retry.stamp = CutTo32(AsNumber(Original(kOriginalSetup, "RetryStamp", "0"), 0));
+  retry.failures = CutTo32(AsNumber(Original(kOriginalSetup, "RetryCount", "0"), 0));
+  retry.next = AsNumber(Original(kOriginalSetup, "RetrySecondsNext", "0"), 0);
+  return retry;
+}
+void AgentSettings::SetRetry(const RetryState& retry) const {
+  WriteOriginal("RetryStamp", retry.stamp);
+  WriteOriginal("RetryCount", retry.failures);
+  WriteClock("RetrySecondsNext", "__RetrySecondsNext", retry.next);
+}
 std::string AgentSettings::ProgramName() const { return Original(kOriginalSetup, "ProgramName", ""); }
 
 std::string AgentSettings::TargetDir() const { return Original("Directories", "TargetDir", ""); }

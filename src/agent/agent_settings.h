@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "agent/retry_rules.h"
 #include "agent/settings_rules.h"
 
 class TGFileInfo;
@@ -57,6 +58,10 @@ class AgentSettings {
   int32_t Stamp() const;
   void SetStamp(int32_t stamp) const;
   std::string ProgramName() const;
+  // A release whose last try failed, and when it is tried again (with the
+  // readable copy of that time).
+  RetryState Retry() const;
+  void SetRetry(const RetryState& retry) const;
 
   // ".original", sections Directories and UnInstall.
   std::string TargetDir() const;

@@ -59,8 +59,11 @@ int CheckCodeOf(const CheckInputs& in) {
   int code = kInfoNotDownloaded;
   if (in.info_downloaded) code = kNoOriginalVersion;
   if (code == kNoOriginalVersion && in.version_original > 0) code = kTooEarly;
-  if (code == kTooEarly &&
-      (in.info_stamp != in.original_stamp || (in.re_ask_due && in.re_ask_due()) || in.interactive))
+  // A new stamp, or a re-ask that is due, makes the offer new; a release
+  // whose try failed waits for its retry time; the user's own check asks at
+  // once.
+  if (code == kTooEarly && (in.interactive || (!in.retry_pending && (in.info_stamp != in.original_stamp ||
+                                                                     (in.re_ask_due && in.re_ask_due())))))
     code = kNotHigher;
   if (code == kNotHigher && in.version_new > in.version_original) code = kVersionMismatch;
   if (code == kVersionMismatch && in.valid_version_match && in.valid_version_match()) code = kSizeMismatch;

@@ -52,6 +52,8 @@ struct CheckInputs {
   int32_t original_stamp = 0;
   int32_t info_stamp = 0;
   bool interactive = false;
+  // A failed try of this release waits for its time (retry_rules.h).
+  bool retry_pending = false;
   int32_t version_new = 0;
   std::function<bool()> re_ask_due;
   std::function<bool()> valid_version_match;

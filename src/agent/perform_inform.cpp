@@ -32,9 +32,9 @@ Outcome ReadNoticeBody(AgentHost& host, const std::string& file, std::string& bo
 
 }  // namespace
 
-Outcome PerformAutoInform(AgentContext& context, AgentHost& host) {
+ReleaseTry PerformAutoInform(AgentContext& context, AgentHost& host) {
   host.Log({"PerformAutoInform() - START "});
-  Outcome result = Outcome::Failed("the INFO file names no notice");
+  ReleaseTry result{Outcome::Failed("the INFO file names no notice"), true};
   host.TraceStep({" ==== PerformAutoInform-1 ===="});
   const AgentSettings& settings = context.settings;
   const std::string source = settings.DownloadURL_UPDATE();
@@ -45,14 +45,14 @@ Outcome PerformAutoInform(AgentContext& context, AgentHost& host) {
     Notify(context, host, kEventFileDownload, kEventStart);
     const AgentDownload inform = DownloadFileAU(context, host, source, name, DownloadKind::kInform);
     Notify(context, host, kEventFileDownload, kEventEnd);
-    result = inform.outcome;
-    if (result.done()) {
+    result = {inform.outcome, inform.refused};
+    if (result.outcome.done()) {
       host.TraceStep({" ==== PerformAutoInform-3 ===="});
       // The file that was fetched and checked: the download keeps only the
       // file-name part of the name, so the name as given may point elsewhere.
       std::string body;
-      result = ReadNoticeBody(host, inform.target, body);
-      if (result.done()) {
+      result = {ReadNoticeBody(host, inform.target, body), true};
+      if (result.outcome.done()) {
         NoticeRequest notice;
         notice.caption = settings.GetAutoUpdateText("s34", "New Version");
         notice.button = settings.GetAutoUpdateText("s35", "Download");
@@ -61,12 +61,12 @@ Outcome PerformAutoInform(AgentContext& context, AgentHost& host) {
         notice.width = settings.AutoInformW();
         notice.height = settings.AutoInformH();
         if (!host.ShowNotice(notice, context.Look()))
-          result = Outcome::Failed("the notice could not be shown");
+          result = {Outcome::Failed("the notice could not be shown"), false};
       }
-      if (result.done()) settings.SetVersionOriginal(settings.VersionNew());
+      if (result.outcome.done()) settings.SetVersionOriginal(settings.VersionNew());
       host.TraceStep({" ==== PerformAutoInform-4 ===="});
     }
   }
-  host.Log({"PerformAutoInform() - END ", (result.done() ? "TRUE" : "FALSE")});
+  host.Log({"PerformAutoInform() - END ", (result.outcome.done() ? "TRUE" : "FALSE")});
   return result;
 }

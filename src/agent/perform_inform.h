@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "util/outcome.h"
+#include "agent/retry_rules.h"
 
 class AgentContext;
 class AgentHost;
@@ -16,5 +16,7 @@ inline constexpr uint64_t kMaxInformBytes = 1 << 20;
 
 // Done when the notice was shown or the download page opened; the installed
 // version then counts as the new one, so the same version is not announced
-// again.
-Outcome PerformAutoInform(AgentContext& context, AgentHost& host);
+// again. A refusal when the INFO file names no notice or the notice was
+// refused for what it is; a plain failure when it could not be fetched or
+// shown.
+ReleaseTry PerformAutoInform(AgentContext& context, AgentHost& host);

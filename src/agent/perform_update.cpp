@@ -23,7 +23,6 @@ constexpr uint32_t kAfterInstallPromptMs = 100;
 constexpr char kRestartSwitches[] = " /_ZZ=99 /WAIT=10 /TRANSIENT=";
 constexpr uint32_t kAfterRestartMs = 1000;
 
-
 void Step(AgentHost& host, int number) {
   host.TraceStep({" ==== PerformAutoUpdate-", std::to_string(number), " ===="});
 }
@@ -73,10 +72,10 @@ StopResult ShutDownProcess(AgentContext& context, AgentHost& host, const std::st
   return host.IsProcessRunning(path) ? StopResult::kStillRuns : StopResult::kEnded;
 }
 
-Outcome PerformAutoUpdate(AgentContext& context, AgentHost& host) {
+ReleaseTry PerformAutoUpdate(AgentContext& context, AgentHost& host) {
   const AgentSettings& settings = context.settings;
   host.Log({"PerformAutoUpdate() - START"});
-  Outcome result = Outcome::Failed("the INFO file names no update");
+  ReleaseTry result{Outcome::Failed("the INFO file names no update file"), true};
   Step(host, 4);
   const std::string source = settings.DownloadURL_UPDATE();
   const std::string update_name = settings.NameOfUpdateFile();
@@ -92,20 +91,23 @@ Outcome PerformAutoUpdate(AgentContext& context, AgentHost& host) {
       go = Ask(host, look, forced, texts.DownloadText(forced, install_confirm, program_name));
     }
     host.WaitPumping(kAfterDownloadPromptMs);
-    result = go ? Outcome::Done() : Outcome::Declined();
+    result = {go ? Outcome::Done() : Outcome::Declined(), false};
     if (go) {
       Step(host, 6);
       context.status = AgentStatus::kFile;
       Notify(context, host, kEventFileDownload, kEventStart);
-      result = DownloadFileAU(context, host, source, update_name, DownloadKind::kUpdate).outcome;
+      const AgentDownload download =
+          DownloadFileAU(context, host, source, update_name, DownloadKind::kUpdate);
+      result = {download.outcome, download.refused};
       Notify(context, host, kEventFileDownload, kEventEnd);
-      if (result.done() && install_confirm && !context.Interactive()) {
+      if (result.outcome.done() && install_confirm && !context.Interactive()) {
         const bool forced = settings.RequestConfirmationBeforeInstallForce();
-        if (!Ask(host, look, forced, texts.InstallText(forced, program_name))) result = Outcome::Declined();
+        if (!Ask(host, look, forced, texts.InstallText(forced, program_name)))
+          result.outcome = Outcome::Declined();
       }
       host.WaitPumping(kAfterInstallPromptMs);
     }
-    if (result.done()) {
+    if (result.outcome.done()) {
       Step(host, 7);
       const std::string path = RunningProgramPath(settings, host);
       const StopResult stopped = ShutDownProcess(context, host, path, settings.ShutDownMethod());
@@ -124,7 +126,7 @@ Outcome PerformAutoUpdate(AgentContext& context, AgentHost& host) {
       if (completed) settings.SetVersionOriginal(settings.VersionNew());
       // Successful or not, the update file has done its work.
       host.RemoveFile(request.update_file);
-      result = completed ? Outcome::Done() : Outcome::Failed("the new setup did not complete");
+      result.outcome = completed ? Outcome::Done() : Outcome::Failed("the new setup did not complete");
       bool answer = true;
       if (completed && (settings.InformFinish() || context.Interactive())) {
         if (restart)
@@ -140,7 +142,7 @@ Outcome PerformAutoUpdate(AgentContext& context, AgentHost& host) {
     }
   }
   Step(host, 13);
-  host.Log({"PerformAutoUpdate() - END    Result=", BoolToText(result.done())});
+  host.Log({"PerformAutoUpdate() - END    Result=", BoolToText(result.outcome.done())});
   return result;
 }
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "util/outcome.h"
+#include "agent/retry_rules.h"
 
 class AgentContext;
 class AgentHost;
@@ -25,9 +25,10 @@ StopResult ShutDownProcess(AgentContext& context, AgentHost& host, const std::st
                            const std::string& method);
 
 // Done when the new setup reported a completed update; declined when the
-// user said No to a prompt; failed otherwise (nothing to fetch, a failed or
-// refused download, a setup that did not complete).
-Outcome PerformAutoUpdate(AgentContext& context, AgentHost& host);
+// user said No to a prompt (or aborted the download); failed otherwise: a
+// refusal when the INFO file names nothing or the update file was refused
+// for what it is, a plain failure when the download or the setup failed.
+ReleaseTry PerformAutoUpdate(AgentContext& context, AgentHost& host);
 
 // Starts the plain agent again ("/_ZZ=99 /WAIT=10") and ends this one,
 // unless the agent was started for a limited run.

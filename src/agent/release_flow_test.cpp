@@ -190,7 +190,7 @@ TEST_F(ReleaseFlow, TheInformFileIsSignedAndShownWithoutItsSignature) {
             "\r\n",
         a_)};
     FetchInfo();
-    EXPECT_EQ(PerformAutoInform(Context(), host_).done(), !altered);
+    EXPECT_EQ(PerformAutoInform(Context(), host_).outcome.done(), !altered);
     EXPECT_EQ(host_.Count("notice: <B>Version 2</B> is out.\r\n url "), altered ? 0 : 1)
         << ::testing::PrintToString(host_.events);
     if (altered) {

@@ -20,7 +20,6 @@ constexpr uint32_t kTestModeRefreshMs = 30000;
 // After an interactive check, a moment before the window goes.
 constexpr uint32_t kAfterInteractiveCheckMs = 1000;
 
-
 // The size of the file the INFO file names, from the folder it lies in or
 // the server; -1 when it cannot be had.
 int32_t RemoteSize(AgentContext& context, AgentHost& host, std::string& formed) {
@@ -73,6 +72,19 @@ void TellWhyNothingHappened(AgentContext& context, AgentHost& host, const Outcom
   }
 }
 
+// What a try of the release leaves: its stamp counts as acted on unless the
+// try failed, and a failed try is tried again later.
+void RecordReleaseTry(AgentContext& context, AgentHost& host, const ReleaseTry& taken) {
+  const AgentSettings& settings = context.settings;
+  const int32_t stamp = settings.InfoStamp();
+  const ReleaseEnd end = taken.End();
+  const AfterTry after =
+      AfterReleaseTry(end, stamp, settings.Retry(), host.NowSeconds(), settings.ProbeSecondsInterval());
+  if (after.record_stamp) settings.SetStamp(stamp);
+  if (after.retry != settings.Retry()) settings.SetRetry(after.retry);
+  host.Log({ReleaseEndLogLine(end, stamp, taken.outcome.text(), after.retry)});
+}
+
 }  // namespace
 
 bool RefreshTestMode(AgentContext& context, AgentHost& host, bool force) {
@@ -94,6 +106,7 @@ Outcome GetOkToPerformAU(AgentContext& context, AgentHost& host, bool info_downl
   in.original_stamp = settings.Stamp();
   in.info_stamp = settings.InfoStamp();
   in.interactive = context.Interactive();
+  in.retry_pending = RetryPending(settings.Retry(), in.info_stamp, host.NowSeconds());
   in.version_new = settings.VersionNew();
   in.re_ask_due = [&] {
     return ReAskDue(host.NowSeconds(), settings.ReAskSecondsLast(), settings.ReAskSecondsInterval());
@@ -135,12 +148,10 @@ void PerformShot(AgentContext& context, AgentHost& host) {
     host.TraceStep({" ==== PerformShot-1 ===="});
     performed = true;
     settings.SetReAskSecondsLast(host.NowSeconds());
-    settings.SetStamp(settings.InfoStamp());
-    if (settings.InformMode()) {
-      (void)PerformAutoInform(context, host);
-    } else if (PerformAutoUpdate(context, host).done()) {
-      ReStartAutoUpdateExe(context, host);
-    }
+    const ReleaseTry taken =
+        settings.InformMode() ? PerformAutoInform(context, host) : PerformAutoUpdate(context, host);
+    RecordReleaseTry(context, host, taken);
+    if (!settings.InformMode() && taken.outcome.done()) ReStartAutoUpdateExe(context, host);
     host.TraceStep({" ==== PerformShot-2 ===="});
   }
   if (!context.Interactive()) return;

@@ -171,8 +171,10 @@ Outcome RecordingAgentHost::Download(const std::string& url, const std::string& 
 }
 
 int64_t RecordingAgentHost::RemoteFileSize(const std::string& url) {
+  // A transfer that breaks still has its size; a failure without content
+  // (a 404) has none.
   const auto found = served.find(url);
-  if (found == served.end() || !found->second.failure.empty()) return -1;
+  if (found == served.end() || found->second.content.empty()) return -1;
   return static_cast<int64_t>(found->second.content.size());
 }
 

@@ -26,8 +26,8 @@ namespace fixture {
 struct ServedFile {
   ServedFile() = default;
   ServedFile(std::string served) : content(std::move(served)) {}  // NOLINT: a file is its content
-  static ServedFile Failing(std::string text) {
-    ServedFile file;
+  static ServedFile Failing(std::string text, std::string content = {}) {
+    ServedFile file(std::move(content));
     file.failure = std::move(text);
     return file;
   }
@@ -37,6 +37,8 @@ struct ServedFile {
     return file;
   }
 
+  // Its size is that of the content (a size query gets it) even when the
+  // transfer fails.
   std::string content;
   // Failed with this text instead of the content (a broken connection, a
   // 404), or declined when `aborted` (the user closed the window).

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ini_text.h"
 #include "pack_test_folder.h"
 
 namespace fs = std::filesystem;
@@ -199,6 +200,23 @@ TEST_F(Cli, PublishAndCheckThePublication) {
             std::string::npos)
       << current.out;
   EXPECT_EQ(Pack("info Setup.exe --original v1.original").code, 1);
+
+  // An installation whose try of this release failed waits for its retry
+  // time, and info says when that is.
+  const std::string stamp =
+      std::to_string(pack::IniText(ReadFile("web/App.info")).ReadInt64("NewSetup", "Stamp", 0));
+  for (const bool due_now : {false, true}) {
+    WriteFile("retry.original",
+              "[OriginalSetup]\r\nVersionOriginal=1\r\nRetryStamp=" + stamp +
+                  "\r\nRetryCount=2\r\nRetrySecondsNext=" + (due_now ? "1" : "99999999999") + "\r\n");
+    const Outcome retry = Pack("info web/App.info --original retry.original --agent Setup.exe");
+    EXPECT_NE(retry.out.find(due_now ? "GetOkToPerformAU = 6 - OK"
+                                     : "GetOkToPerformAU = 2 - Too early for retesting"),
+              std::string::npos)
+        << retry.out;
+    EXPECT_NE(retry.out.find("failed tries: 2 of release " + stamp + ", the next at "), std::string::npos)
+        << retry.out;
+  }
 }
 
 namespace {

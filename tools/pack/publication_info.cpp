@@ -10,6 +10,7 @@
 
 #include "agent/check_rules.h"
 #include "agent/inform_file.h"
+#include "agent/retry_rules.h"
 #include "agent/settings_rules.h"
 #include "ini_text.h"
 #include "package/file_info.h"
@@ -273,6 +274,12 @@ ExitCode InfoReport::Info(const std::string& content) {
   in.version_original = Int32(original, "OriginalSetup", "VersionOriginal", 0);
   in.original_stamp = Int32(original, "OriginalSetup", "Stamp", 0);
   in.info_stamp = stamp;
+  // A release whose last try failed there waits for its retry time.
+  RetryState retry;
+  retry.stamp = Int32(original, "OriginalSetup", "RetryStamp", 0);
+  retry.failures = Int32(original, "OriginalSetup", "RetryCount", 0);
+  retry.next = original.ReadInt64("OriginalSetup", "RetrySecondsNext", 0);
+  in.retry_pending = RetryPending(retry, stamp, now);
   in.version_new = version_new;
   in.re_ask_due = [&] {
     return ReAskDue(now, original.ReadInt64("OriginalSetup", "ReAskSecondsLast", 0),
@@ -285,6 +292,9 @@ ExitCode InfoReport::Info(const std::string& content) {
   const int code = CheckCodeOf(in);
   out_ << ".original file: " << request_.original_path << " (VersionOriginal " << in.version_original
        << ", Stamp " << in.original_stamp << ")\n";
+  if (retry.failures > 0)
+    out_ << "failed tries: " << retry.failures << " of release " << retry.stamp << ", the next at "
+         << ReadableTime(retry.next) << (in.retry_pending ? " (not yet due)" : " (due)") << "\n";
   out_ << "GetOkToPerformAU = " << code << " - " << CheckReasonText(code) << "\n";
   if (code == kCheckOk)
     out_ << "the agent " << (inform_mode ? "shows the notice" : "downloads and runs the update") << "\n";
