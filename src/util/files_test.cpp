@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "util/file_writer.h"
 #include "util/path_ops.h"
 #include "util/string_ops.h"
 #include "util/win32_handle.h"
@@ -185,10 +186,10 @@ TEST_F(FilesTest, FileDosDateReadsWhatWasSet) {
   EXPECT_EQ(FileDosDate(Path("missing.txt")), 0u);
 
   {
-    const FileHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(file);
-    EXPECT_TRUE(SetFileDosDate(file.Get(), PackDosDate(2020, 2, 29, 12, 0, 0)));
-    EXPECT_FALSE(SetFileDosDate(file.Get(), PackDosDate(2020, 13, 1, 0, 0, 0)));  // no month 13
+    FileWriter file(path, FileWriter::Mode::kAppendExisting);
+    ASSERT_TRUE(file.IsOpen());
+    EXPECT_TRUE(file.SetDosDate(PackDosDate(2020, 2, 29, 12, 0, 0)));
+    EXPECT_FALSE(file.SetDosDate(PackDosDate(2020, 13, 1, 0, 0, 0)));  // no month 13
   }
   EXPECT_EQ(DosDateOf(path), PackDosDate(2020, 2, 29, 12, 0, 0));
 }
