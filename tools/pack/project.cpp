@@ -503,8 +503,8 @@ bool Parser::OriginalKeyValue(const std::string& key, const std::string& value) 
   if (SameTextNoCase(key, "VersionOriginal"))
     return Fail("VersionOriginal comes from [publish] version, the release's one version: remove it here");
   if (value.find_first_of("\r\n") != std::string::npos) return Fail(key + " holds a line break");
-  const bool text_key = key.size() > 1 && (key[0] == 's' || key[0] == 'S');
-  const int64_t text_number = text_key ? ParseInt64(key.substr(1)).value_or(0) : 0;
+  const int64_t text_number =
+      key.size() > 1 && (key[0] == 's' || key[0] == 'S') ? ParseInt64(key.substr(1)).value_or(0) : 0;
   if (text_number >= kFirstAgentText && text_number <= kLastAgentText &&
       key.substr(1) == std::to_string(text_number)) {
     project_.original.push_back({"AutoUpdate", key, value, line_});
