@@ -157,7 +157,7 @@ TEST_F(EntryNames, ConvertedTitlesShowAsTyped) {
   pack::BuildRequest request;
   request.stub_path = bin + "\\DunvexStub.exe";
   request.files_folder = (root_ / "files").string();
-  request.output_path = (root_ / "title.exe").string();
+  request.output_path = (root_ / ("title-" + std::to_string(::GetCurrentProcessId()) + ".exe")).string();
   request.project = *project;
   const auto built = pack::BuildPackage(request);
   ASSERT_TRUE(built) << (built ? "" : built.error().message);
@@ -166,7 +166,7 @@ TEST_F(EntryNames, ConvertedTitlesShowAsTyped) {
   fixture::Program setup(request.output_path, "");
   HWND window = nullptr;
   fixture::WaitFor([&] { return (window = ::FindWindowA(request.output_path.c_str(), nullptr)) != nullptr; }, 30000);
-  ASSERT_NE(window, nullptr) << "no setup window";
+  ASSERT_NE(window, nullptr) << "no setup window; the setup ended with " << setup.Wait(0);
   wchar_t title[256] = {};
   ::GetWindowTextW(window, title, 256);
   EXPECT_EQ(std::wstring(title), shown);

@@ -378,6 +378,11 @@ TEST_F(SignedRelease, KeysSignaturesAndHashesCheckOutWithOpenSsl) {
   EXPECT_EQ(std::stoll(After(inform_info, "\r\nSizeOfInformFile=")),
             static_cast<int64_t>(fs::file_size(root_ / "inform" / "App.inform")));
   EXPECT_EQ(OpenSslVerdict("inform/App.inform", "release.pub"), "Verified OK\n");
+  const Outcome notice = Pack("info inform/App.inform --agent Setup.exe");
+  EXPECT_NE(
+      notice.out.find("  notice = 16 bytes, plain text\n  signature = by the key " + fingerprint + ": valid"),
+      std::string::npos)
+      << notice.out;
   EXPECT_EQ(OpenSslVerdict("inform/App.info", "release.pub"), "Verified OK\n");
 }
 

@@ -284,7 +284,7 @@ TEST_F(BuilderTest, RefusesBadInput) {
          std::ofstream(t.root_ / "plain") << "a file";
          r.output_path = (t.root_ / "plain" / "setup.exe").string();
        },
-       (fs::path("plain") / "setup.exe").string() + ": Not a directory (the folder ", pack::ExitCode::kWrite},
+       "plain does not exist and cannot be made)", pack::ExitCode::kWrite},
 #ifndef _WIN32  // names, links and pipes Windows cannot make
       {"names that differ only in case",
        [](BuilderTest& t, pack::BuildRequest&) {

@@ -457,6 +457,14 @@ Result<PublishResult> Publish(const PublishRequest& request) {
   if (inform) {
     std::mt19937 random(static_cast<uint32_t>(result.stamp));
     std::string inform_text = InformFileText(project.product_token, version, notice, random);
+    // A signed notice gets a line end before its trailer; one whose
+    // scrambled text ends in a line end byte of its own is scrambled again
+    // with another key, so that a reader always drops exactly the CRLF.
+    constexpr int kMaxScrambles = 64;
+    for (int tries = 1;
+         key && tries < kMaxScrambles && (inform_text.ends_with('\r') || inform_text.ends_with('\n'));
+         ++tries)
+      inform_text = InformFileText(project.product_token, version, notice, random);
     if (key) {
       auto signed_text = Signed(inform_text, *key, result.key_fingerprint);
       if (!signed_text) return signed_text.error();

@@ -166,7 +166,14 @@ ExitCode InfoReport::Run() {
 }
 
 ExitCode InfoReport::Inform(const std::string& content) {
-  const InformFile inform = ParseInformFile(content);
+  // A signed notice is read without its trailer, as an agent with keys reads it.
+  const release::SignedFile parts = release::SplitSignedFile(content);
+  std::string_view notice = content;
+  if (parts.form == release::SignedForm::kSigned) {
+    notice = parts.signed_bytes;
+    if (notice.ends_with("\r\n")) notice.remove_suffix(2);
+  }
+  const InformFile inform = ParseInformFile(notice);
   out_ << "INFORM file: " << request_.path << " (" << content.size() << " bytes"
        << (content.starts_with("Scrambled=01") ? ", scrambled" : ", plain") << ")\n";
   const std::string verdict = TokenVerdict(inform.token_field, own_);
@@ -176,6 +183,7 @@ ExitCode InfoReport::Inform(const std::string& content) {
   Line("notice", body.empty() ? "(empty: the agent opens the download address instead)"
                               : std::to_string(body.size()) + " bytes" +
                                     (body.starts_with("{\\rtf") ? ", RTF" : ", plain text"));
+  Signature(content);
   return ExitCode::kDone;
 }
 
