@@ -4,9 +4,10 @@
 # Wine: it shows the progress window (a screenshot is kept), the example
 # engine installs the application, and the script prints what was installed
 # and the exit code that the setup file handed on. Then it shows an update:
-# version 2 is published with "dunvex-pack publish" into a folder that a
-# private nginx serves, and the installed agent closes version 1, runs the
-# new setup and starts version 2.
+# version 2 is published with "dunvex-pack publish", signed with a release
+# key the installed agent carries, into a folder that a private nginx
+# serves, and the installed agent checks the signature, closes version 1,
+# runs the new setup and starts version 2.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -42,7 +43,11 @@ tests/web/nginx-env.sh start "$root/$out"
 port=$(cat "$out/nginx-web/main-port")
 updates="$out/nginx-web/root/updates"
 project="$out/example.dvxproj"
+# The publisher's release key (docs/signing.md): made for this run; its
+# public half goes into the agents, its private half signs the update.
+"$pack" keygen "$out/example-release" >/dev/null
 sed -e "s|^UpdateURL = .*|UpdateURL = http://127.0.0.1:$port/updates|" \
+  -e "s|^ProductToken = .*|&\nrelease_keys = $root/$out/example-release.pub|" \
   -e "s|^icon = .*|icon = $root/examples/setup.ico|" examples/example.dvxproj >"$project"
 
 # make_setup BUILD OUTPUT [VERSION]: the example setup from BUILD's stub and
@@ -58,7 +63,8 @@ make_setup() {
     cp "$1/bin/test_app_v2/TestApp.exe" "$files/ExampleApp.exe"
     sed -i "s/^VersionOriginal=.*/VersionOriginal=$version/" "$files/ExampleApp.original"
   fi
-  "$pack" build "$project" --stub "$1/bin/DunvexStub.exe" --files "$files" --output "$2"
+  "$pack" build "$project" -D "publish.version=$version" --stub "$1/bin/DunvexStub.exe" --files "$files" \
+    --output "$2"
 }
 
 make_setup build/win32 "$out/ExampleSetup.exe"

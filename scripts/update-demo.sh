@@ -1,9 +1,10 @@
 # The update demo of scripts/example.sh, sourced by it once version 1 of the
 # example application is installed (it uses that script's variables and its
 # trap stops what is started here). Version 1 runs; version 2 is built and
-# published with "dunvex-pack publish" into the folder nginx serves; the
-# installed agent checks, closes version 1 with WM_CLOSE, runs the new setup
-# (a screenshot of its progress window is kept) and starts version 2.
+# published with "dunvex-pack publish", signed with the example's release
+# key, into the folder nginx serves; the installed agent checks the
+# signature, closes version 1 with WM_CLOSE, runs the new setup (a
+# screenshot of its progress window is kept) and starts version 2.
 loader="$(wine_loader "$arch")"
 installed='C:\Program Files\Dunvex Example'
 app_log="$target/ExampleApp.exe.log"
@@ -44,7 +45,7 @@ if [ "$run_build" = build/win64 ]; then
 else
   make_setup build/win32 "$setup2" 2 >/dev/null
 fi
-"$pack" publish "$project" --setup "$setup2" --output "$updates"
+"$pack" publish "$project" --setup "$setup2" --output "$updates" --key "$out/example-release.key"
 echo "-- the INFO file the agents fetch ($updates/ExampleApp.info):"
 sed 's/\r$//' "$updates/ExampleApp.info"
 echo "-- what the installed agent will decide (dunvex-pack info):"
@@ -75,7 +76,7 @@ wait_for 30 grep -qs '^version 2' "$app_log" || true
 wait "$app_pid" 2>/dev/null || true
 app_pid=""
 echo "-- the agent's decisions (X_ExampleAgent.log):"
-grep -E 'GetOkToPerformAU|Download (START|END)|Shut Down Process|PerformAutoUpdate\(\) - END' "$agent_log" || true
+grep -E 'GetOkToPerformAU|Download (START|END)|Shut Down Process|PerformAutoUpdate\(\) - END|Release |ERROR' "$agent_log" || true
 echo "-- the application's log (ExampleApp.exe.log):"
 cat "$app_log"
 after=$(app_version)

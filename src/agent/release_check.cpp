@@ -54,5 +54,10 @@ Outcome CheckSignedHash(AgentHost& host, const std::string& file, std::string_vi
 
 std::string_view WithoutSignature(std::string_view content) {
   const release::SignedFile file = release::SplitSignedFile(content);
-  return file.form == release::SignedForm::kSigned ? file.signed_bytes : content;
+  if (file.form != release::SignedForm::kSigned) return content;
+  // The line end before the signature belongs to the signed form, not to the
+  // notice (the builder signs a notice that does not end with one).
+  std::string_view notice = file.signed_bytes;
+  if (notice.ends_with("\r\n")) notice.remove_suffix(2);
+  return notice;
 }

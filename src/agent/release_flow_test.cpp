@@ -191,7 +191,7 @@ TEST_F(ReleaseFlow, TheInformFileIsSignedAndShownWithoutItsSignature) {
         a_)};
     FetchInfo();
     EXPECT_EQ(PerformAutoInform(Context(), host_).outcome.done(), !altered);
-    EXPECT_EQ(host_.Count("notice: <B>Version 2</B> is out.\r\n url "), altered ? 0 : 1)
+    EXPECT_EQ(host_.Count("notice: <B>Version 2</B> is out. url "), altered ? 0 : 1)
         << ::testing::PrintToString(host_.events);
     if (altered) {
       EXPECT_TRUE(host_.Logged("ERROR: " + BadSignatureText("the INFORM file")));
