@@ -73,6 +73,7 @@ class Extraction : private RecordHandler {
   // LZMA packages: the reader of their streams, made at their mark block.
   EntryCompression compression_ = EntryCompression::kZlib;
   std::unique_ptr<LzmaStreamReader> lzma_;
+  BlockStreamer lzma_input_{BlockStreamer::kInputChunk};
 };
 
 void Extraction::ReportWriteFailure(const std::string& target, uint64_t data_size,
@@ -202,13 +203,11 @@ bool Extraction::HandleLzmaBlock(ByteSource& part, const std::string& path, cons
     return true;
   }
   if (!block.compressed) {
-    Fail(path, {StreamStatus::kBadData, "a stored entry stands inside a compressed stream"});
+    Fail(path, {StreamStatus::kDamaged, {}});
     return false;
   }
-  const uint32_t streams = lzma_->StreamsBegun();
-  const StreamResult streamed = lzma_->Read(part, block, *this, [this] { host_.PumpMessages(); });
-  if (lzma_->StreamsBegun() != streams)
-    host_.Trace(Concat({"LZMA stream, dictionary ", std::to_string(lzma_->DictionarySize()), " bytes"}));
+  const StreamResult streamed =
+      ReadLzmaBlock(*lzma_, lzma_input_, part, block, *this, [this] { host_.PumpMessages(); });
   if (streamed.status != StreamStatus::kComplete) {
     open_.writer.reset();
     Fail(path, streamed);
@@ -274,17 +273,12 @@ bool Extraction::ExtractPart(ByteSource& part, const std::string& path, const Tr
 
   const int header_blocks = HeaderListCount(trailer);
   if (first) {
-    // The options list names the compression of the entries; a package
-    // whose compression this reader does not know is refused before any
-    // file is written.
+    // The options list names the compression of the entries. A package of
+    // any other kind than zlib and LZMA begins its entries with a mark of
+    // its own, which the zlib path refuses before any file is written.
     const std::optional<HeaderLists> lists = ReadHeaderLists(part, trailer);
-    compression_ = lists ? CompressionOf(lists->options_list) : EntryCompression::kZlib;
-    if (compression_ == EntryCompression::kUnknown) {
-      Fail(path, {StreamStatus::kBadData,
-                  "it was made for a newer setup program (its files are packed in a way "
-                  "this one does not know)."});
-      return false;
-    }
+    if (lists && CompressionOf(lists->options_list) == EntryCompression::kLzma)
+      compression_ = EntryCompression::kLzma;
   }
   BlockWalker walker(part, trailer);
   Block block;

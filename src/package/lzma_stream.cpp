@@ -22,6 +22,7 @@ namespace {
 constexpr size_t kMaxRecordHeader = 4096;
 constexpr size_t kLengthSize = 8;
 constexpr size_t kCheckSize = 4;
+constexpr const char* kCorrupt = "the compressed data is corrupt";
 
 void* Allocate(void*, size_t size) { return std::malloc(size); }
 void Release(void*, void* address) { std::free(address); }
@@ -56,7 +57,7 @@ bool RecordParser::Take(const uint8_t* data, size_t size, RecordHandler& handler
         const auto* zero = static_cast<const uint8_t*>(std::memchr(data, 0, size));
         const size_t n = zero ? static_cast<size_t>(zero - data) : size;
         if (header_.size() + n > kMaxRecordHeader) {
-          error = "an entry header is too long";
+          error = kCorrupt;
           return false;
         }
         header_.append(reinterpret_cast<const char*>(data), n);
@@ -88,7 +89,7 @@ bool RecordParser::Take(const uint8_t* data, size_t size, RecordHandler& handler
           break;
         }
         if (LoadLE32(fixed_) != adler_) {
-          error = Concat({"the check value of ", SUB::Item(header_, 0), " does not match its content"});
+          error = "the check value of an entry does not match its content";
           return false;
         }
         handler.EndRecord();
@@ -113,7 +114,7 @@ bool RecordParser::Take(const uint8_t* data, size_t size, RecordHandler& handler
 }
 
 const char* DecoderError(SRes result) {
-  return result == SZ_ERROR_MEM ? "not enough memory for the dictionary" : "the compressed data is corrupt";
+  return result == SZ_ERROR_MEM ? "not enough memory for the dictionary" : kCorrupt;
 }
 
 }  // namespace
@@ -131,96 +132,114 @@ struct LzmaStreamReader::State {
 
   // Hands the decoded bytes from `handed` up to the decoder's position to
   // the records.
-  bool HandOn(RecordHandler& handler, std::string& error) {
+  bool HandOn(RecordHandler& handler) {
     const size_t end = decoder.dicPos;
     const size_t start = std::exchange(handed, end);
     return end == start || records.Take(decoder.dic + start, end - start, handler, error);
   }
+  bool Fail(const char* message) {
+    error = message;
+    return false;
+  }
+  bool Begin();
+  bool Decode(const uint8_t* in, size_t left, RecordHandler& handler);
 
   CLzmaDec decoder;
   RecordParser records;
-  std::unique_ptr<uint8_t[]> input = std::make_unique<uint8_t[]>(BlockStreamer::kInputChunk);
   uint8_t properties[kLzmaPropertiesSize] = {};
   size_t properties_filled = 0;
   bool in_stream = false;
+  bool ended = false;  // the stream ended in this block: nothing may follow
   uint32_t dictionary = 0;
-  uint32_t streams = 0;
   size_t handed = 0;  // dictionary position up to which the records have the bytes
+  std::string error;
 };
+
+// The properties are complete: the dictionary is checked and allocated.
+bool LzmaStreamReader::State::Begin() {
+  dictionary = LoadLE32(properties + 1);
+  if (dictionary > kMaxLzmaDictionary)
+    return Fail("the compressed data asks for a dictionary above the 64 MiB this setup program allows");
+  const SRes allocated = LzmaDec_Allocate(&decoder, properties, kLzmaPropertiesSize, &g_allocator);
+  if (allocated != SZ_OK) return Fail(DecoderError(allocated));
+  LzmaDec_Init(&decoder);
+  handed = 0;
+  return true;
+}
+
+bool LzmaStreamReader::State::Decode(const uint8_t* in, size_t left, RecordHandler& handler) {
+  while (left > 0) {
+    // The stream ends between records, and its block with it.
+    if (ended) return Fail(kCorrupt);
+    if (properties_filled < kLzmaPropertiesSize) {
+      const size_t taken = std::min(left, kLzmaPropertiesSize - properties_filled);
+      std::memcpy(properties + properties_filled, in, taken);
+      properties_filled += taken;
+      in += taken;
+      left -= taken;
+      if (properties_filled == kLzmaPropertiesSize && !Begin()) return false;
+      continue;
+    }
+    if (decoder.dicPos == decoder.dicBufSize) {
+      // The ring buffer is full: what it holds goes on before it is reused.
+      if (!HandOn(handler)) return false;
+      decoder.dicPos = 0;
+      handed = 0;
+    }
+    const size_t limit = std::min(decoder.dicBufSize, handed + kOutputPiece);
+    SizeT consumed = left;
+    ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
+    const SRes result = LzmaDec_DecodeToDic(&decoder, limit, in, &consumed, LZMA_FINISH_ANY, &status);
+    in += consumed;
+    left -= consumed;
+    if (result != SZ_OK) return Fail(DecoderError(result));
+    if (decoder.dicPos == limit && !HandOn(handler)) return false;
+    if (status == LZMA_STATUS_FINISHED_WITH_MARK) {
+      if (!HandOn(handler)) return false;
+      if (!records.AtRecordStart()) return Fail(kCorrupt);
+      in_stream = false;
+      ended = true;
+    }
+  }
+  return true;
+}
 
 LzmaStreamReader::LzmaStreamReader() : state_(std::make_unique<State>()) {}
 LzmaStreamReader::~LzmaStreamReader() = default;
 
 bool LzmaStreamReader::InStream() const { return state_->in_stream; }
-uint32_t LzmaStreamReader::StreamsBegun() const { return state_->streams; }
 uint32_t LzmaStreamReader::DictionarySize() const { return state_->dictionary; }
+const std::string& LzmaStreamReader::Error() const { return state_->error; }
 
-StreamResult LzmaStreamReader::Read(ByteSource& part, const Block& block, RecordHandler& handler,
-                                    const std::function<void()>& between_chunks) {
+void LzmaStreamReader::BeginBlock() {
   State& s = *state_;
-  const auto bad = [](std::string message) {
-    return StreamResult{StreamStatus::kBadData, std::move(message)};
-  };
-  std::string error;
-  if (!s.in_stream) {
-    s.in_stream = true;
-    s.properties_filled = 0;
-  }
-  for (uint64_t done = 0; done < block.length;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(BlockStreamer::kInputChunk, block.length - done));
-    if (!part.ReadExactly(block.data_offset + done, s.input.get(), n)) return {StreamStatus::kDamaged, {}};
-    done += n;
-    const uint8_t* in = s.input.get();
-    size_t left = n;
-    if (s.properties_filled < kLzmaPropertiesSize) {
-      const size_t taken = std::min(left, kLzmaPropertiesSize - s.properties_filled);
-      std::memcpy(s.properties + s.properties_filled, in, taken);
-      s.properties_filled += taken;
-      in += taken;
-      left -= taken;
-      if (s.properties_filled < kLzmaPropertiesSize) continue;
-      s.dictionary = LoadLE32(s.properties + 1);
-      ++s.streams;
-      if (s.dictionary > kMaxLzmaDictionary)
-        return bad(Concat({"the compressed data asks for a dictionary of ", std::to_string(s.dictionary),
-                           " bytes, more than the ", std::to_string(kMaxLzmaDictionary),
-                           " bytes this setup program allows"}));
-      const SRes allocated = LzmaDec_Allocate(&s.decoder, s.properties, kLzmaPropertiesSize, &g_allocator);
-      if (allocated != SZ_OK)
-        return bad(allocated == SZ_ERROR_MEM ? DecoderError(allocated)
-                                             : "the compressed data has bad properties");
-      LzmaDec_Init(&s.decoder);
-      s.handed = 0;
-    }
-    while (left > 0) {
-      CLzmaDec& d = s.decoder;
-      if (d.dicPos == d.dicBufSize) {
-        // The ring buffer is full: what it holds goes on before it is reused.
-        if (!s.HandOn(handler, error)) return bad(error);
-        d.dicPos = 0;
-        s.handed = 0;
-      }
-      const size_t limit = std::min(d.dicBufSize, s.handed + kOutputPiece);
-      SizeT consumed = left;
-      ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-      const SRes result = LzmaDec_DecodeToDic(&d, limit, in, &consumed, LZMA_FINISH_ANY, &status);
-      in += consumed;
-      left -= consumed;
-      if (result != SZ_OK) return bad(DecoderError(result));
-      if (d.dicPos == limit && !s.HandOn(handler, error)) return bad(error);
-      if (status == LZMA_STATUS_FINISHED_WITH_MARK) {
-        if (!s.HandOn(handler, error)) return bad(error);
-        if (!s.records.AtRecordStart()) return bad("a compressed stream ends inside an entry");
-        if (left > 0 || done < block.length) return bad("data follows the end of a compressed stream");
-        s.in_stream = false;
-        break;
-      }
-      if (status == LZMA_STATUS_NEEDS_MORE_INPUT) break;
-    }
-    if (between_chunks) between_chunks();
-  }
-  if (!s.HandOn(handler, error)) return bad(error);
-  return {};
+  s.ended = false;
+  if (s.in_stream) return;
+  s.in_stream = true;
+  s.properties_filled = 0;
+}
+
+bool LzmaStreamReader::Feed(const uint8_t* data, size_t size, RecordHandler& handler) {
+  return state_->Decode(data, size, handler);
+}
+
+bool LzmaStreamReader::EndBlock(RecordHandler& handler) { return state_->HandOn(handler); }
+
+StreamResult ReadLzmaBlock(LzmaStreamReader& reader, BlockStreamer& streamer, ByteSource& part,
+                           const Block& block, RecordHandler& handler,
+                           const std::function<void()>& between_chunks) {
+  // The stream's bytes arrive as a stored block's would; the decoder takes
+  // them piece by piece.
+  Block raw = block;
+  raw.compressed = false;
+  reader.BeginBlock();
+  bool sound = true;
+  StreamResult result = streamer.Stream(
+      part, raw, [&](const uint8_t* data, size_t size) { return sound = reader.Feed(data, size, handler); },
+      between_chunks);
+  if (result.status == StreamStatus::kComplete && !(sound && reader.EndBlock(handler)))
+    result = {StreamStatus::kBadData, reader.Error()};
+  return result;
 }
 
 }  // namespace package

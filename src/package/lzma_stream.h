@@ -65,16 +65,19 @@ class LzmaStreamReader {
   LzmaStreamReader& operator=(const LzmaStreamReader&) = delete;
   ~LzmaStreamReader();
 
-  // Decodes one positive block: the start or the continuation of a stream.
-  // `between_chunks` runs after every chunk read. After a result other than
-  // kComplete the reader must not be used again.
-  StreamResult Read(ByteSource& part, const Block& block, RecordHandler& handler,
-                    const std::function<void()>& between_chunks = {});
+  // A positive block begins: the start or the continuation of a stream.
+  void BeginBlock();
+  // Decodes the block's next bytes; records that begin, continue or end in
+  // them go to the handler. False when they are no sound stream (Error()
+  // says why); the reader must not be used again after that.
+  bool Feed(const uint8_t* data, size_t size, RecordHandler& handler);
+  // The block is all fed: hands on what is decoded.
+  bool EndBlock(RecordHandler& handler);
+  const std::string& Error() const;
+
   // A stream has begun and its end marker has not been met yet.
   bool InStream() const;
-  // Streams whose properties have been read, and the dictionary size of the
-  // last of them.
-  uint32_t StreamsBegun() const;
+  // The dictionary size of the stream last begun.
   uint32_t DictionarySize() const;
 
   // Decoded content goes to the records in pieces of at most this size, so
@@ -85,5 +88,13 @@ class LzmaStreamReader {
   struct State;
   std::unique_ptr<State> state_;
 };
+
+// Reads one positive block of an LZMA package through `streamer` (which
+// hands on the block's bytes as they are: construct it with pieces of
+// BlockStreamer::kInputChunk) into `reader`. `between_chunks` runs after
+// every chunk read.
+StreamResult ReadLzmaBlock(LzmaStreamReader& reader, BlockStreamer& streamer, ByteSource& part,
+                           const Block& block, RecordHandler& handler,
+                           const std::function<void()>& between_chunks = {});
 
 }  // namespace package

@@ -77,7 +77,7 @@ class RecordLister : public package::RecordHandler {
       compressed_ = 0;
     }
     compressed_ += block.length;
-    const package::StreamResult result = reader_.Read(part, block, *this);
+    const package::StreamResult result = package::ReadLzmaBlock(reader_, input_, part, block, *this);
     if (result.status != package::StreamStatus::kComplete) {
       out_ << "  lzma stream " << stream_
            << " DAMAGED: " << (result.message.empty() ? "it is cut short" : result.message) << "\n";
@@ -93,6 +93,7 @@ class RecordLister : public package::RecordHandler {
  private:
   std::ostream& out_;
   package::LzmaStreamReader reader_;
+  package::BlockStreamer input_{package::BlockStreamer::kInputChunk};
   package::EntryHeader header_;
   uint64_t size_ = 0;
   uint64_t records_ = 0;
