@@ -124,13 +124,13 @@ namespace {
 
 struct InputBridge {
   ISeqInStream stream;
-  RecordInput* input;
+  const StreamReader* read;
   bool failed = false;
 };
 
 SRes ReadInput(void* p, void* buffer, size_t* size) {
   auto* bridge = static_cast<InputBridge*>(p);
-  if (bridge->input->Read(static_cast<uint8_t*>(buffer), *size)) return SZ_OK;
+  if ((*bridge->read)(static_cast<uint8_t*>(buffer), *size)) return SZ_OK;
   bridge->failed = true;
   return SZ_ERROR_READ;
 }
@@ -162,7 +162,7 @@ struct Encoder {
 
 }  // namespace
 
-bool EncodeLzmaStream(RecordInput& input, uint32_t dictionary,
+bool EncodeLzmaStream(const StreamReader& read, uint64_t size, uint32_t dictionary,
                       const std::function<bool(const uint8_t* data, size_t size)>& output,
                       LzmaStreamResult& result, std::string& error) {
   Encoder encoder;
@@ -176,7 +176,7 @@ bool EncodeLzmaStream(RecordInput& input, uint32_t dictionary,
   props.dictSize = dictionary;
   // The encoder shrinks the dictionary to the stream's size, which the
   // stub then allocates.
-  props.reduceSize = static_cast<UInt32>(std::min<uint64_t>(input.TotalSize(), 0xFFFFFFFFu));
+  props.reduceSize = static_cast<UInt32>(std::min<uint64_t>(size, 0xFFFFFFFFu));
   props.writeEndMark = 1;
   props.numThreads = 1;
   uint8_t properties[LZMA_PROPS_SIZE];
@@ -189,15 +189,13 @@ bool EncodeLzmaStream(RecordInput& input, uint32_t dictionary,
   }
   result.dictionary = LoadLE32(properties + 1);
   if (!output(properties, properties_size)) return false;
-  InputBridge in{{ReadInput}, &input};
+  InputBridge in{{ReadInput}, &read};
   OutputBridge out{{WriteOutput}, &output};
   const SRes status =
       LzmaEnc_Encode(encoder.handle, &out.stream, &in.stream, nullptr, &g_allocator, &g_allocator);
   result.compressed_bytes = properties_size + out.written;
   if (status == SZ_OK) return true;
-  if (in.failed)
-    error = input.Error();
-  else if (!out.failed)
+  if (!in.failed && !out.failed)
     error = status == SZ_ERROR_MEM ? "the LZMA encoder has not enough memory" : "the LZMA encoder failed";
   return false;
 }

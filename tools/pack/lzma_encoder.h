@@ -49,11 +49,15 @@ struct LzmaStreamResult {
   uint64_t compressed_bytes = 0;
 };
 
-// Encodes `input` into one stream and hands its bytes, properties first, to
-// `output` (false: stop). The dictionary is `dictionary` bytes, or less for a
-// smaller stream. Returns false with `error` set when the encoder, the input
-// or the output failed.
-bool EncodeLzmaStream(RecordInput& input, uint32_t dictionary,
+// The uncompressed bytes of a stream, as RecordInput::Read gives them.
+using StreamReader = std::function<bool(uint8_t* buffer, size_t& size)>;
+
+// Encodes what `read` gives (`size` bytes in all, which may shrink the
+// dictionary) into one stream and hands its bytes, properties first, to
+// `output` (false: stop). The dictionary is `dictionary` bytes, or less for
+// a smaller stream. Returns false with `error` set when the encoder failed;
+// a failed `read` or `output` leaves `error` empty.
+bool EncodeLzmaStream(const StreamReader& read, uint64_t size, uint32_t dictionary,
                       const std::function<bool(const uint8_t* data, size_t size)>& output,
                       LzmaStreamResult& result, std::string& error);
 

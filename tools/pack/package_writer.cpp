@@ -342,8 +342,11 @@ bool Writer::WriteLzmaStream(std::vector<const SourceFile*> files) {
   };
   LzmaStreamResult stream;
   std::string error;
-  if (!EncodeLzmaStream(input, project_.dictionary, output, stream, error))
+  const StreamReader read = [&input](uint8_t* buffer, size_t& size) { return input.Read(buffer, size); };
+  if (!EncodeLzmaStream(read, input.TotalSize(), project_.dictionary, output, stream, error)) {
+    if (!input.Error().empty()) return Fail(input.Error());
     return error.empty() ? false : Fail(error);
+  }
   ++result_.lzma_streams;
   result_.lzma_dictionary = std::max(result_.lzma_dictionary, stream.dictionary);
   return WriteLzmaChunk(chunk_.data(), chunk_.size());
