@@ -354,7 +354,7 @@ TEST(LzmaDamage, EveryDamagedStreamFailsTheRun) {
          Bytes file = LzmaLayout().Mark().Block(sound).Finish();
          // The stream block is the sixth: four lists, the mark, the stream.
          const size_t length_at = 1024 + (4 + 6) + (4 + 6) + 4 + (4 + 18) + (4 + package::kLzmaMark.size());
-         StoreLE32(&file[length_at], uint32_t(sound.size() + 500));
+         StoreLE32(&file[length_at], Narrow<uint32_t>(sound.size() + 500));
          LzmaLayout::FixChecksum(file);
          return file;
        }(),
