@@ -84,7 +84,8 @@ TEST(Project, ErrorsNameTheLineAndWhatIsValid) {
        "given; "
        "valid: AlwaysConfirmTemp DiskSpanRelaunch ShowBusyBar AgentLog)"},
       {"[package]\nlevel = 12\n", "line 2: bad value for level: 12 (valid: a whole number from 0 to 9)"},
-      {"[package]\ncompression = xz\n", "line 2: bad value for compression: xz (valid: zlib, lzma or stored)"},
+      {"[package]\ncompression = xz\n",
+       "line 2: bad value for compression: xz (valid: zlib, lzma or stored)"},
       {"[package]\nentry_size = 0\n",
        "line 2: bad value for entry_size: 0 (valid: a whole number of bytes from 1 to 1,073,741,824)"},
       {"[package]\npart_size = -5\n",
@@ -104,7 +105,8 @@ TEST(Project, ErrorsNameTheLineAndWhatIsValid) {
        "NAME])"},
       {"[package\n", "line 1: section header without ']'"},
       {"[package]\ncolour = red\n",
-       "line 2: unknown key colour in [package] (valid: files engine engine_arguments compression level solid "
+       "line 2: unknown key colour in [package] (valid: files engine engine_arguments compression level "
+       "solid "
        "dictionary entry_size part_size flags code_page web_setup confirm_download create_agent agent_mode "
        "checksum)"},
       {"[package]\nengine = E.exe\n[language German]\n[language english]\n[language GERMAN ]\n",
