@@ -98,31 +98,29 @@ extract() {  # DIR SETUP
   "$wine" "$build_dir/bin/bench/extract_bench.exe" "$(win "$1/$2")" "$(win "$1/out")"
 }
 
+run_pair() {  # DIR ROUND OURS THEIRS RATIO: one whole silent run of each, in turns
+  local who start
+  # Alternate which installer goes first, so that neither always gets the
+  # warm cache or the quieter moment.
+  for who in $([ $(($2 % 2)) = 1 ] && echo "$3 $4" || echo "$4 $3"); do
+    sync
+    start=$(now)
+    "run_$who" "$1"
+    elapsed "$start" "$(now)" >>"$1/$who.times"
+  done
+  paste -d' ' <(tail -1 "$1/$3.times") <(tail -1 "$1/$4.times") |
+    awk '{printf "%.4f\n", $1 / $2}' >>"$1/$5.times"
+}
+
 for case in engine mixed compressible; do
   dir="$work/$case"
   bytes=$(du -sb "$dir/files" | cut -f1)
   files=$(find "$dir/files" -type f | wc -l)
   rm -f "$dir"/*.times
   for round in $(seq "$rounds"); do
-    # Alternate which installer goes first, so that neither always gets the
-    # warm cache or the quieter moment.
-    for who in $([ $((round % 2)) = 1 ] && echo "stub nsis" || echo "nsis stub"); do
-      sync
-      start=$(now)
-      "run_$who" "$dir"
-      elapsed "$start" "$(now)" >>"$dir/$who.times"
-    done
-    paste -d' ' <(tail -1 "$dir/stub.times") <(tail -1 "$dir/nsis.times") |
-      awk '{printf "%.4f\n", $1 / $2}' >>"$dir/ratio.times"
+    run_pair "$dir" "$round" stub nsis ratio
     # The LZMA pair, and our LZMA extraction alone, in the same order swap.
-    for who in $([ $((round % 2)) = 1 ] && echo "lzma nsislzma" || echo "nsislzma lzma"); do
-      sync
-      start=$(now)
-      "run_$who" "$dir"
-      elapsed "$start" "$(now)" >>"$dir/$who.times"
-    done
-    paste -d' ' <(tail -1 "$dir/lzma.times") <(tail -1 "$dir/nsislzma.times") |
-      awk '{printf "%.4f\n", $1 / $2}' >>"$dir/lzmaratio.times"
+    run_pair "$dir" "$round" lzma nsislzma lzmaratio
     [ "$case" = engine ] && continue
     sync
     extract "$dir" setup-lzma.exe >"$dir/lzma-extract.txt"

@@ -35,7 +35,10 @@ inline constexpr std::string_view kLzmaCompression = "lzma";
 // The first entry block of an LZMA package: a positive block holding these
 // bytes. A reader that does not know LZMA takes it for a zlib stream and
 // stops at its first two bytes (they fail zlib's header check), before it
-// has written a file; a reader that knows LZMA requires it.
+// has written a file; a reader that knows LZMA requires it. A compression
+// added later marks its packages the same way (a first positive block that
+// zlib refuses at once), so that this reader, which takes any compression
+// but LZMA for zlib, refuses them as cleanly.
 inline constexpr std::string_view kLzmaMark =
     "Dunvex LZMA entries: this setup program is too old to read them";
 
@@ -45,7 +48,8 @@ inline constexpr uint32_t kMaxLzmaDictionary = 64u << 20;
 inline constexpr size_t kLzmaPropertiesSize = 5;
 
 enum class EntryCompression { kZlib, kLzma, kUnknown };
-// The compression an options list names ("|Compression=lzma|").
+// The compression an options list names ("|Compression=lzma|"); kUnknown
+// for a name this reader does not know.
 EntryCompression CompressionOf(std::string_view options_list);
 
 // Receives the records of the streams in order.
