@@ -74,7 +74,14 @@ entry_size = 300
 part_size = 1400
 flags = DiskSpanRelaunch' ""
 
-for name in stored zlib web span; do
+# LZMA: a stream per file, and one solid stream that goes on across parts.
+project lzma 'compression = lzma
+dictionary = 1' "$common_lists"
+project lzma_solid_span 'compression = lzma
+solid = yes
+part_size = 1400' ""
+
+for name in stored zlib web span lzma lzma_solid_span; do
   "$pack" build "$work/$name.ini" --stub "$work/stub.exe" --output "$work/$name.exe" --seed 7 >/dev/null
 done
 
@@ -84,4 +91,7 @@ cp "$work/zlib.exe" "$out/zlib.bin"
 cp "$work/web.exe" "$out/web.bin"
 cp "$work/span.exe" "$out/span_part1.bin"
 cp "$work/span.exe.002" "$out/span_part2.bin"
+cp "$work/lzma.exe" "$out/lzma.bin"
+cp "$work/lzma_solid_span.exe" "$out/lzma_solid_part1.bin"
+cp "$work/lzma_solid_span.exe.002" "$out/lzma_solid_part2.bin"
 ls -l "$out"

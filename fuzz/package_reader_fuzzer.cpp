@@ -15,6 +15,7 @@
 #include "package/checksum.h"
 #include "package/file_info.h"
 #include "package/language_selection.h"
+#include "package/lzma_stream.h"
 #include "package/package_format.h"
 
 namespace {
@@ -96,7 +97,18 @@ void ReadBlock(ByteSource& part, const package::Block& block, bool is_entry) {
   g_sink = g_sink + entry.dos_date + uint64_t(entry.is_engine);
 }
 
-void WalkBlocks(ByteSource& part, const package::Trailer& trailer) {
+// The records of LZMA streams: only their headers matter here.
+class RecordCounter : public package::RecordHandler {
+ public:
+  void BeginRecord(std::string_view header) override {
+    const package::EntryHeader entry = package::ParseEntryHeader(header);
+    Consume(entry.name);
+  }
+  void RecordData(const uint8_t*, size_t size) override { g_sink = g_sink + size; }
+  void EndRecord() override { g_sink = g_sink + 1; }
+};
+
+void WalkBlocks(ByteSource& part, const package::Trailer& trailer, bool lzma) {
   // Part 1 starts at its header lists; later parts of a spanned package
   // (header offset 0, no stub) hold entries only.
   const int header_blocks = trailer.header_offset > 0 ? package::HeaderListCount(trailer) : 0;
@@ -105,12 +117,30 @@ void WalkBlocks(ByteSource& part, const package::Trailer& trailer) {
   package::Block block;
   int index = 0;
   uint64_t previous_end = 0;
+  // An LZMA package's streams, read the way the stub reads them, until the
+  // first damage (after which the reader is not used again).
+  package::LzmaStreamReader lzma_reader;
+  package::BlockStreamer lzma_input(kChunk);
+  RecordCounter records;
+  bool lzma_sound = true;
+  uint64_t decoded = 0;
   while (walker.Next(block) == package::WalkStep::kBlock) {
     Check(block.data_offset <= walker.Limit() && block.length <= walker.Limit() - block.data_offset);
     Check(block.data_offset >= previous_end + 4);
     previous_end = block.data_offset + block.length;
     Check(walker.Position() == previous_end);
-    ReadBlock(part, block, index++ >= header_blocks);
+    const bool entry = index++ >= header_blocks;
+    if (lzma && entry && block.compressed && lzma_sound && decoded < kMaxInflatedPerBlock) {
+      const package::StreamResult result =
+          package::ReadLzmaBlock(lzma_reader, lzma_input, part, block, records);
+      Check(result.status != package::StreamStatus::kDamaged);
+      Check(lzma_reader.DictionarySize() <= package::kMaxLzmaDictionary ||
+            result.status != package::StreamStatus::kComplete);
+      lzma_sound = result.status == package::StreamStatus::kComplete;
+      decoded += block.length;
+      continue;
+    }
+    ReadBlock(part, block, entry);
   }
 }
 
@@ -133,6 +163,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   g_sink = g_sink + package::PackageChecksum(source, trailer.trailer_size);
   Check(package::TrailerStart(source) <= size);
-  WalkBlocks(source, trailer);
+  WalkBlocks(source, trailer, package::CompressionOf(info.OptionsList()) == package::EntryCompression::kLzma);
   return 0;
 }

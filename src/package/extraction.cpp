@@ -1,17 +1,20 @@
-// The extraction walk. Blocks are streamed and inflated straight into the
-// target file, so memory does not grow with entry size; pending window
-// messages run between blocks and after every chunk.
+// The extraction walk. Blocks are streamed and inflated (or decoded from
+// their LZMA stream) straight into the target file, so memory does not grow
+// with entry size; pending window messages run between blocks and after
+// every chunk.
 #include "package/extraction.h"
 
 #include <array>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "package/agent_copy.h"
 #include "package/block_stream.h"
 #include "package/block_walk.h"
 #include "package/checksum.h"
+#include "package/lzma_stream.h"
 #include "package/run_pauses.h"
 #include "util/narrow.h"
 #include "util/path_ops.h"
@@ -23,7 +26,18 @@ namespace {
 // An entry header is a name and a date; anything longer is damage.
 constexpr size_t kMaxHeader = 4096;
 
-class Extraction {
+// The file an entry's content goes to, from its header to its end.
+struct OpenEntry {
+  EntryHeader entry;
+  std::string target;
+  std::unique_ptr<EntryWriter> writer;
+  bool skip = false;  // an empty header: nothing is written
+  bool write_failed = false;
+  std::string reason;  // taken when the failure happens, before anything else runs
+  uint64_t data_size = 0;
+};
+
+class Extraction : private RecordHandler {
  public:
   Extraction(const ExtractRequest& request, ExtractionHost& host) : request_(request), host_(host) {}
   ExtractResult Run();
@@ -32,9 +46,18 @@ class Extraction {
   // Both return false when the part is damaged; result_.failure says how.
   bool ExtractPart(ByteSource& part, const std::string& path, const Trailer& trailer, bool first);
   bool HandleEntry(ByteSource& part, const std::string& path, const Block& block);
+  bool HandleLzmaBlock(ByteSource& part, const std::string& path, const Block& block);
   void WriteAgentCopy(ByteSource& part);
   void ReportWriteFailure(const std::string& target, uint64_t data_size, const std::string& reason);
   void Fail(const std::string& path, const StreamResult& stream);
+  // An entry's file: started by its header, fed its content, ended.
+  void BeginEntry(std::string_view header);
+  void EntryData(const uint8_t* data, size_t size);
+  void EndEntry();
+  // The records of an LZMA stream are entries.
+  void BeginRecord(std::string_view header) override { BeginEntry(header); }
+  void RecordData(const uint8_t* data, size_t size) override { EntryData(data, size); }
+  void EndRecord() override { EndEntry(); }
 
   const ExtractRequest& request_;
   ExtractionHost& host_;
@@ -47,6 +70,11 @@ class Extraction {
   // Every name met so far (upper-cased), and whether this extraction created
   // its file: only such a file takes the later entries of the same name.
   std::map<std::string, bool> names_;
+  OpenEntry open_;
+  // LZMA packages: the reader of their streams, made at their mark block.
+  EntryCompression compression_ = EntryCompression::kZlib;
+  std::unique_ptr<LzmaStreamReader> lzma_;
+  BlockStreamer lzma_input_{BlockStreamer::kInputChunk};
 };
 
 void Extraction::ReportWriteFailure(const std::string& target, uint64_t data_size,
@@ -69,50 +97,69 @@ void Extraction::Fail(const std::string& path, const StreamResult& stream) {
         {path, "<P><P>The setup file is incomplete or damaged.<P><P>Please download or copy it again."});
 }
 
+void Extraction::BeginEntry(std::string_view header) {
+  open_ = OpenEntry{};
+  open_.entry = ParseEntryHeader(header);
+  if (header.empty()) {
+    open_.skip = true;
+    return;
+  }
+  const EntryHeader& entry = open_.entry;
+  if (entry.is_engine) result_.engine_command = entry.text;
+  if (entry.name_item.find('*') != std::string::npos) result_.engine_command = entry.name_item;
+  open_.target = Concat({request_.target_folder, "\\", entry.name});
+  // Names are plain file names: anything else would write outside the
+  // target folder, so it is refused and reported like a failed write.
+  if (!IsPlainFileName(entry.name)) {
+    open_.write_failed = true;
+    open_.reason = "The file name is not a plain file name; the file was not written.";
+    return;
+  }
+  // The first entry of a name creates its file; a later one adds to the
+  // file this extraction created, and to nothing else.
+  const auto [known, first] = names_.try_emplace(UpperCaseAscii(entry.name), false);
+  if (first) {
+    open_.writer = host_.CreateEntryFile(request_.target_folder, entry.name, code_page_);
+  } else if (known->second) {
+    open_.writer = host_.AppendToEntryFile(request_.target_folder, entry.name, code_page_);
+  }
+  open_.write_failed = !open_.writer;
+  if (open_.write_failed)
+    open_.reason =
+        first || known->second ? host_.LastErrorText() : "An earlier part of this file could not be written.";
+  if (first) known->second = !open_.write_failed;
+  // Each distinct file steps the progress once.
+  if (first) host_.ProgressStep();
+}
+
+void Extraction::EntryData(const uint8_t* data, size_t size) {
+  if (open_.skip) return;
+  open_.data_size += size;
+  if (!open_.write_failed && size > 0 && !open_.writer->Append(data, size)) {
+    open_.write_failed = true;
+    open_.reason = host_.LastErrorText();
+    open_.writer.reset();
+  }
+}
+
+void Extraction::EndEntry() {
+  if (open_.skip) return;
+  if (!open_.write_failed && !open_.writer->Finish(open_.entry.dos_date)) {
+    open_.write_failed = true;
+    open_.reason = host_.LastErrorText();
+  }
+  open_.writer.reset();
+  if (open_.write_failed) ReportWriteFailure(open_.target, open_.data_size, open_.reason);
+}
+
 bool Extraction::HandleEntry(ByteSource& part, const std::string& path, const Block& block) {
+  // In an LZMA package the mark comes first; stored entries stand between
+  // streams, never inside one.
+  if (compression_ == EntryCompression::kLzma && (!lzma_ || block.compressed || lzma_->InStream()))
+    return HandleLzmaBlock(part, path, block);
   std::string header;
   bool in_header = true;
   bool skip = false;
-  std::string target;
-  std::unique_ptr<EntryWriter> writer;
-  bool write_failed = false;
-  std::string reason;  // taken when the failure happens, before anything else runs
-  uint64_t data_size = 0;
-  EntryHeader entry;
-
-  auto start_file = [&] {
-    entry = ParseEntryHeader(header);
-    if (header.empty()) {
-      skip = true;
-      return;
-    }
-    if (entry.is_engine) result_.engine_command = header;
-    if (entry.name_item.find('*') != std::string::npos) result_.engine_command = entry.name_item;
-    target = Concat({request_.target_folder, "\\", entry.name});
-    // Names are plain file names: anything else would write outside the
-    // target folder, so it is refused and reported like a failed write.
-    if (!IsPlainFileName(entry.name)) {
-      write_failed = true;
-      reason = "The file name is not a plain file name; the file was not written.";
-      return;
-    }
-    // The first entry of a name creates its file; a later one adds to the
-    // file this extraction created, and to nothing else.
-    const auto [known, first] = names_.try_emplace(UpperCaseAscii(entry.name), false);
-    if (first) {
-      writer = host_.CreateEntryFile(request_.target_folder, entry.name, code_page_);
-    } else if (known->second) {
-      writer = host_.AppendToEntryFile(request_.target_folder, entry.name, code_page_);
-    }
-    write_failed = !writer;
-    if (write_failed)
-      reason = first || known->second ? host_.LastErrorText()
-                                      : "An earlier part of this file could not be written.";
-    if (first) known->second = !write_failed;
-    // Each distinct file steps the progress once.
-    if (first) host_.ProgressStep();
-  };
-
   const auto sink = [&](const uint8_t* data, size_t size) {
     if (skip) return true;
     if (in_header) {
@@ -125,33 +172,48 @@ bool Extraction::HandleEntry(ByteSource& part, const std::string& path, const Bl
       header.append(reinterpret_cast<const char*>(data), header_part);
       if (!zero) return true;
       in_header = false;
-      start_file();
+      BeginEntry(header);
       data += header_part + 1;
       size -= header_part + 1;
-      if (skip) return true;
     }
-    data_size += size;
-    if (!write_failed && size > 0 && !writer->Append(data, size)) {
-      write_failed = true;
-      reason = host_.LastErrorText();
-      writer.reset();
-    }
+    EntryData(data, size);
     return true;
   };
   const StreamResult streamed = streamer_.Stream(part, block, sink, [this] { host_.PumpMessages(); });
   if (streamed.status != StreamStatus::kComplete) {
-    writer.reset();
+    open_.writer.reset();
     Fail(path, streamed);
     return false;
   }
   // No 0x00 at all: the header is empty and the entry is skipped.
   if (in_header || skip) return true;
-  if (!write_failed && !writer->Finish(entry.dos_date)) {
-    write_failed = true;
-    reason = host_.LastErrorText();
+  EndEntry();
+  return true;
+}
+
+bool Extraction::HandleLzmaBlock(ByteSource& part, const std::string& path, const Block& block) {
+  if (!lzma_) {
+    // The first entry block of an LZMA package is its mark.
+    std::string mark(kLzmaMark.size(), '\0');
+    if (!block.compressed || block.length != kLzmaMark.size() ||
+        !part.ReadExactly(block.data_offset, mark.data(), mark.size()) || mark != kLzmaMark) {
+      Fail(path, {StreamStatus::kDamaged, {}});
+      return false;
+    }
+    lzma_ = std::make_unique<LzmaStreamReader>();
+    return true;
   }
-  writer.reset();
-  if (write_failed) ReportWriteFailure(target, data_size, reason);
+  if (!block.compressed) {
+    Fail(path, {StreamStatus::kDamaged, {}});
+    return false;
+  }
+  const StreamResult streamed =
+      ReadLzmaBlock(*lzma_, lzma_input_, part, block, *this, [this] { host_.PumpMessages(); });
+  if (streamed.status != StreamStatus::kComplete) {
+    open_.writer.reset();
+    Fail(path, streamed);
+    return false;
+  }
   return true;
 }
 
@@ -211,6 +273,14 @@ bool Extraction::ExtractPart(ByteSource& part, const std::string& path, const Tr
   }
 
   const int header_blocks = HeaderListCount(trailer);
+  if (first) {
+    // The options list names the compression of the entries. A package of
+    // any other kind than zlib and LZMA begins its entries with a mark of
+    // its own, which the zlib path refuses before any file is written.
+    const std::optional<HeaderLists> lists = ReadHeaderLists(part, trailer);
+    if (lists && CompressionOf(lists->options_list) == EntryCompression::kLzma)
+      compression_ = EntryCompression::kLzma;
+  }
   BlockWalker walker(part, trailer);
   Block block;
   for (;;) {
@@ -266,6 +336,11 @@ ExtractResult Extraction::Run() {
   if (!go_on) {
     result_.engine_command.clear();
     result_.cancelled = true;
+  } else if (lzma_ && lzma_->InStream() && result_.verdict && result_.failure.empty()) {
+    // The last part ended inside a compressed stream: parts are missing
+    // their end.
+    open_.writer.reset();
+    Fail(path, {StreamStatus::kDamaged, {}});
   }
   host_.Trace(Concat({"UnCompressTime: ", std::to_string(host_.Milliseconds() - started), " MS"}));
   host_.Trace("");

@@ -75,7 +75,8 @@ struct ExtractResult {
   // Files of this extraction that could not be written; the first one was
   // reported to the user as it happened.
   int write_errors = 0;
-  // A part cut short or data zlib refused: what the user is to be told.
+  // A part cut short, or data zlib or the LZMA reader refused: what the user
+  // is to be told.
   // Empty otherwise.
   std::string failure;
 };

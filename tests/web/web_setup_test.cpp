@@ -89,6 +89,24 @@ TEST_F(WebSetup, AlwaysDownloadFetchesTheServedFileAndDeletesIt) {
   EXPECT_NE(web::AccessLog().find("GET /" + name_ + "/" + kSetupName + " HTTP/1.1\" 200"), std::string::npos);
 }
 
+// A solid LZMA full setup is fetched, its token checked and run like a zlib
+// one; the token check reads its lists, which LZMA leaves as they are.
+TEST_F(WebSetup, LzmaFullSetupIsFetchedCheckedAndRun) {
+  pack::Project project;
+  project.engine_arguments = "/From=web";
+  project.has_web_list = true;
+  project.web_setup_file_name = kSetupName;
+  project.web_token = stub_.web_token;
+  project.lzma = true;
+  project.solid = true;
+  Build(project, served_ / kSetupName);
+  stub_.always_download = "1";
+  const fs::path stub = BuildStub();
+  EXPECT_EQ(Run(stub), 0);
+  EXPECT_EQ(EngineOrigin(), "web");
+  EXPECT_FALSE(fs::exists(Downloaded()));
+}
+
 TEST_F(WebSetup, ConfirmDownloadAsksUnlessHidden) {
   BuildFullSetup(served_ / kSetupName, "web", stub_.web_token);
   stub_.confirm_download = true;

@@ -415,6 +415,33 @@ TEST_F(SetupRun, MissingPartIsAskedForUntilItAppears) {
   EXPECT_EQ(Reported("files"), "|Engine.exe|app.txt|data.bin|");
 }
 
+// LZMA setups run as zlib ones do: one stream per file, and a solid stream
+// that goes on across the parts of a spanned setup, through the disk prompt.
+TEST_F(SetupRun, LzmaSetupsRunTheEngine) {
+  std::ofstream(root_ / "files" / "noise.bin", std::ios::binary) << std::string(4096, 'n');
+  project_.lzma = true;
+  for (const bool solid : {false, true}) {
+    SCOPED_TRACE(solid ? "solid" : "a stream per file");
+    project_.solid = solid;
+    project_.part_size = solid ? StubSize() + 20000 : 0;
+    const fs::path setup = Build(solid ? "solid.exe" : "lzma.exe");
+    const fs::path part2 = root_ / "solid.exe.002";
+    const fs::path away = root_ / "away.002";
+    if (solid) {
+      ASSERT_GE(parts_, 2u);
+      fs::rename(part2, away);
+    }
+    fixture::BoxAnswerer answerer([&](HWND box, const std::string&) {
+      fs::rename(away, part2);
+      fixture::PressAltKey(box, 'o');
+    });
+    EXPECT_EQ(Run(setup, "/hide"), 0);
+    EXPECT_EQ(answerer.Texts().size(), solid ? 1u : 0u);
+    EXPECT_EQ(Reported("files"), "|Engine.exe|app.txt|data.bin|noise.bin|");
+    fs::remove(report_);
+  }
+}
+
 TEST_F(SetupRun, ForcePromptAsksForPartsThatAreThere) {
   const char* key = "Software\\Veldrana\\Dunvex\\SpanDisk";
   HKEY handle = nullptr;

@@ -43,7 +43,12 @@ std::string BuildSummary(const BuildResult& result, const Project& project) {
           GroupedNumber(result.entry_bytes) + " bytes with their headers";
   if (result.input_bytes > 0)
     text += " = " + Percent(result.entry_bytes, result.input_bytes) + " of the files";
-  text += project.compress ? " (zlib level " + std::to_string(project.level) : " (stored";
+  if (result.lzma_streams > 0)
+    text += " (LZMA, dictionary " + GroupedNumber(result.lzma_dictionary) + " bytes, " +
+            (project.solid ? "solid: " + Plural(result.lzma_streams, "stream", "streams")
+                           : "one stream per file");
+  else
+    text += project.compress ? " (zlib level " + std::to_string(project.level) : " (stored";
   if (project.compress && result.stored_entries > 0)
     text += "; " + Plural(result.stored_entries, "entry", "entries") + " stored as they did not shrink";
   text += ")\n";

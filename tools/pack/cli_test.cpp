@@ -526,8 +526,8 @@ TEST_F(Cli, ReleaseCases) {
       {"build good.dvxproj --stub stub.exe -o Case.exe -D package.level=12", 2,
        "dunvex-pack: good.dvxproj: package.level=12: bad value for level: 12 (valid: a whole number from 0 "
        "to 9)"},
-      {"build bom.dvxproj --stub stub.exe -o Case.exe -D package.compression=lzma", 2,
-       "line 4: (set by package.compression=lzma) bad value for compression: lzma (valid: zlib or stored)"},
+      {"build bom.dvxproj --stub stub.exe -o Case.exe -D package.compression=xz", 2,
+       "line 4: (set by package.compression=xz) bad value for compression: xz (valid: zlib, lzma or stored)"},
       {"build good.dvxproj --stub stub.exe -o Case.exe -D level=3", 1,
        "dunvex-pack: -D and --set take section.key=value, e.g. -D publish.version=3, not level=3"},
       {"build good.dvxproj --stub stub.exe -o Case.exe -D bogus.key=1", 2,

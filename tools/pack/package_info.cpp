@@ -15,6 +15,7 @@
 #include "package/block_walk.h"
 #include "package/checksum.h"
 #include "package/file_info.h"
+#include "package/lzma_stream.h"
 #include "package/release_signature.h"
 #include "package_writer.h"
 #include "release_crypto.h"
@@ -56,6 +57,52 @@ EntrySummary SummarizeEntry(ByteSource& part, const package::Block& block) {
       streamer.Stream(part, block, take).status != package::StreamStatus::kComplete || in_header;
   return summary;
 }
+
+// The records of an LZMA package's streams, one line each as they end.
+class RecordLister : public package::RecordHandler {
+ public:
+  explicit RecordLister(std::ostream& out) : out_(out) {}
+  void BeginRecord(std::string_view header) override {
+    header_ = package::ParseEntryHeader(header);
+    size_ = 0;
+  }
+  void RecordData(const uint8_t*, size_t size) override { size_ += size; }
+  void EndRecord() override {
+    ++records_;
+    out_ << "  entry " << header_.name_item << "  " << size_ << " bytes, lzma stream " << stream_ << ", date "
+         << FormatDosDate(header_.dos_date) << "\n";
+  }
+  // Reads one block of the streams; false when it is damaged.
+  bool Read(ByteSource& part, const package::Block& block) {
+    if (!reader_.InStream()) {
+      ++stream_;
+      records_ = 0;
+      compressed_ = 0;
+    }
+    compressed_ += block.length;
+    const package::StreamResult result = package::ReadLzmaBlock(reader_, input_, part, block, *this);
+    if (result.status != package::StreamStatus::kComplete) {
+      out_ << "  lzma stream " << stream_
+           << " DAMAGED: " << (result.message.empty() ? "it is cut short" : result.message) << "\n";
+      return false;
+    }
+    if (!reader_.InStream())
+      out_ << "  lzma stream " << stream_ << ": " << records_ << (records_ == 1 ? " entry, " : " entries, ")
+           << compressed_ << " bytes, dictionary " << reader_.DictionarySize() << " bytes\n";
+    return true;
+  }
+  bool InStream() const { return reader_.InStream(); }
+
+ private:
+  std::ostream& out_;
+  package::LzmaStreamReader reader_;
+  package::BlockStreamer input_{package::BlockStreamer::kInputChunk};
+  package::EntryHeader header_;
+  uint64_t size_ = 0;
+  uint64_t records_ = 0;
+  uint64_t compressed_ = 0;
+  int stream_ = 0;
+};
 
 std::string Masked(const std::string& stored) {
   if (stored.empty()) return "(none)";
@@ -185,6 +232,15 @@ ExitCode PrintPackageInfo(const std::string& path, std::ostream& out) {
   out << "\n";
   PrintLists(info, out);
 
+  const package::EntryCompression compression = package::CompressionOf(info.OptionsList());
+  if (compression == package::EntryCompression::kUnknown) {
+    out << "entries: packed as " << info.Option(package::kCompressionOption)
+        << ", which this dunvex-pack cannot read\n";
+    return ExitCode::kDamaged;
+  }
+  RecordLister lzma(out);
+  bool lzma_marked = false;
+  bool lzma_broken = false;  // a stream is damaged: the rest cannot be read
   bool sound = true;
   std::string unchecked;  // why a part's checksum does not protect it
   int block_counter = 0;
@@ -214,6 +270,28 @@ ExitCode PrintPackageInfo(const std::string& path, std::ostream& out) {
     package::WalkStep step;
     while ((step = walker.Next(block)) == package::WalkStep::kBlock) {
       if (++block_counter <= header_blocks) continue;
+      if (compression == package::EntryCompression::kLzma && !lzma_marked) {
+        std::string mark(package::kLzmaMark.size(), '\0');
+        lzma_marked = block.compressed && block.length == mark.size() &&
+                      part->ReadExactly(block.data_offset, mark.data(), mark.size()) &&
+                      mark == package::kLzmaMark;
+        out << "  "
+            << (lzma_marked ? "LZMA mark (older stubs stop here)" : "the LZMA mark is missing: DAMAGED")
+            << "\n";
+        lzma_broken = !lzma_marked;
+        sound = sound && lzma_marked;
+        if (lzma_broken) break;
+        continue;
+      }
+      if (compression == package::EntryCompression::kLzma && (block.compressed || lzma.InStream())) {
+        if (!block.compressed || !lzma.Read(*part, block)) {
+          if (!block.compressed) out << "  a stored entry inside an lzma stream: DAMAGED\n";
+          lzma_broken = true;
+          sound = false;
+          break;
+        }
+        continue;
+      }
       const EntrySummary entry = SummarizeEntry(*part, block);
       const package::EntryHeader header = package::ParseEntryHeader(entry.header);
       out << "  entry " << header.name_item << "  " << entry.content_size << " bytes, "
@@ -225,8 +303,12 @@ ExitCode PrintPackageInfo(const std::string& path, std::ostream& out) {
       out << "  part is cut short at offset " << walker.Position() << "\n";
       sound = false;
     }
-    if (!pt.HasFlag(package::kSpanned)) break;
+    if (!pt.HasFlag(package::kSpanned) || lzma_broken) break;
     part_path = PartPath(path, number + 1);
+  }
+  if (!lzma_broken && lzma.InStream()) {
+    out << "  the last part ends inside an lzma stream: DAMAGED\n";
+    sound = false;
   }
   if (!sound)
     out << "package is DAMAGED\n";

@@ -10,15 +10,18 @@
 #include <memory>
 #include <random>
 #include <span>
+#include <utility>
 
 #include "byte_view.h"
 #include "choices.h"
 #include "file_io.h"
+#include "lzma_encoder.h"
 #include "original_file.h"
 #include "output_file.h"
 #include "package/block_walk.h"
 #include "package/checksum.h"
 #include "package/file_info.h"
+#include "package/lzma_stream.h"
 #include "package/package_format.h"
 #include "scramble_encode.h"
 #include "source_files.h"
@@ -105,6 +108,10 @@ class Writer {
   bool WriteBlock(const std::string& data, bool compressed);
   bool FinishPart(bool another_follows);
   bool WriteFileEntries(const SourceFile& file);
+  bool UsesLzma() const { return project_.lzma && !files_.empty(); }
+  bool WriteLzmaMark();
+  bool WriteLzmaStream(std::vector<const SourceFile*> files);
+  bool WriteLzmaChunk(const uint8_t* data, size_t size);
   bool CommitParts();
   void AddWarnings();
   package::Trailer BaseTrailer() const;
@@ -126,7 +133,14 @@ class Writer {
   uint32_t header_offset_ = 0;
   bool part_has_entries_ = false;
   uint64_t largest_block_ = 0;
+  // The LZMA stream's bytes not yet written as a block.
+  std::vector<uint8_t> chunk_;
 };
+
+// An LZMA stream is written in blocks of this many bytes (the last one of a
+// stream or a part shorter): large enough that the 4-byte lengths cost
+// nothing, small enough to fill a part to its last byte.
+constexpr size_t kLzmaChunk = size_t{1} << 20;
 
 bool Writer::ReadStub() {
   std::string reason;
@@ -185,7 +199,11 @@ void Writer::MakeHeaderLists() {
   header_lists_ += agent_list;
   // The web list comes before the options list, so a package with options
   // carries it, empty when there is no web setup.
-  if (project_.has_web_list || !project_.options.empty()) {
+  // An LZMA package names its compression in the options list (and marks
+  // its first entry block, which older readers refuse).
+  std::map<std::string, std::string> options = project_.options;
+  if (UsesLzma()) options[std::string(package::kCompressionOption)] = std::string(package::kLzmaCompression);
+  if (project_.has_web_list || !options.empty()) {
     version_ = 3;
     const std::string web_list =
         project_.has_web_list
@@ -195,19 +213,20 @@ void Writer::MakeHeaderLists() {
     AppendLE32(header_lists_, Narrow<uint32_t>(web_list.size()));
     header_lists_ += web_list;
   }
-  if (!project_.options.empty()) {
+  if (!options.empty()) {
     version_ = package::kOptionsListVersion;
-    std::string options = "|";
-    for (const auto& [key, value] : project_.options) options += key + "=" + value + "|";
-    AppendLE32(header_lists_, Narrow<uint32_t>(options.size()));
-    header_lists_ += options;
+    std::string list = "|";
+    for (const auto& [key, value] : options) list += key + "=" + value + "|";
+    AppendLE32(header_lists_, Narrow<uint32_t>(list.size()));
+    header_lists_ += list;
   }
 }
 
 bool Writer::CheckPartSize() {
   if (project_.part_size == 0) return true;
   // Part 1 holds the stub, the header lists and its trailer whatever else.
-  const uint64_t fixed = stub_.size() + header_lists_.size() + package::kTrailerSize;
+  const uint64_t mark = UsesLzma() ? 4 + package::kLzmaMark.size() : 0;
+  const uint64_t fixed = stub_.size() + header_lists_.size() + mark + package::kTrailerSize;
   if (project_.part_size > fixed + 4) return true;
   return Fail(project_.LineOf("package.part_size") + "part_size = " + std::to_string(project_.part_size) +
               " leaves no room for files in part 1: the stub (" + GroupedNumber(stub_.size()) +
@@ -301,6 +320,72 @@ bool Writer::WriteFileEntries(const SourceFile& file) {
   return true;
 }
 
+bool Writer::WriteLzmaMark() {
+  std::string block;
+  AppendLE32(block, Narrow<uint32_t>(package::kLzmaMark.size()));
+  block += package::kLzmaMark;
+  return Write(block);
+}
+
+bool Writer::WriteLzmaStream(std::vector<const SourceFile*> files) {
+  result_.entries += files.size();
+  RecordInput input(std::move(files), [this](uint64_t bytes, bool file_done) {
+    progress_.done_bytes += bytes;
+    if (file_done) ++progress_.done_files;
+    if (file_done && request_.progress) request_.progress(progress_);
+  });
+  chunk_.clear();
+  chunk_.reserve(kLzmaChunk);
+  const auto output = [this](const uint8_t* data, size_t size) {
+    while (size > 0) {
+      const size_t n = std::min(size, kLzmaChunk - chunk_.size());
+      chunk_.insert(chunk_.end(), data, data + n);
+      data += n;
+      size -= n;
+      if (chunk_.size() < kLzmaChunk) continue;
+      if (!WriteLzmaChunk(chunk_.data(), chunk_.size())) return false;
+      chunk_.clear();
+    }
+    return true;
+  };
+  LzmaStreamResult stream;
+  std::string error;
+  const StreamReader read = [&input](uint8_t* buffer, size_t& size) { return input.Read(buffer, size); };
+  if (!EncodeLzmaStream(read, input.TotalSize(), project_.dictionary, output, stream, error)) {
+    if (!input.Error().empty()) return Fail(input.Error());
+    return error.empty() ? false : Fail(error);
+  }
+  ++result_.lzma_streams;
+  result_.lzma_dictionary = std::max(result_.lzma_dictionary, stream.dictionary);
+  return WriteLzmaChunk(chunk_.data(), chunk_.size());
+}
+
+bool Writer::WriteLzmaChunk(const uint8_t* data, size_t size) {
+  // A stream goes on in the next part where this one is full; its blocks
+  // fill a part to the byte.
+  while (size > 0) {
+    size_t n = size;
+    if (project_.part_size > 0) {
+      const uint64_t used = part_->Size() + 4 + package::kTrailerSize;
+      if (used >= project_.part_size) {
+        if (!FinishPart(true) || !OpenPart()) return false;
+        header_offset_ = 0;
+        continue;
+      }
+      n = static_cast<size_t>(std::min<uint64_t>(n, project_.part_size - used));
+    }
+    std::string prefix;
+    AppendLE32(prefix, Narrow<uint32_t>(n));
+    part_has_entries_ = true;
+    result_.entry_bytes += n;
+    largest_block_ = std::max<uint64_t>(largest_block_, 4 + n);
+    if (!Write(prefix) || !Write(data, n)) return false;
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
 bool Writer::FinishPart(bool another_follows) {
   package::Trailer trailer = BaseTrailer();
   trailer.header_offset = header_offset_;
@@ -385,8 +470,18 @@ bool Writer::Run() {
   if (!OpenPart() || !Write(stub_.data(), stub_.size())) return false;
   header_offset_ = Narrow<uint32_t>(stub_.size());
   if (!Write(header_lists_)) return false;
-  for (const auto& file : files_)
-    if (!WriteFileEntries(file)) return false;
+  if (UsesLzma()) {
+    if (!WriteLzmaMark()) return false;
+    std::vector<const SourceFile*> stream;
+    for (const auto& file : files_) {
+      stream.push_back(&file);
+      if (!project_.solid && !WriteLzmaStream(std::exchange(stream, {}))) return false;
+    }
+    if (!stream.empty() && !WriteLzmaStream(std::move(stream))) return false;
+  } else {
+    for (const auto& file : files_)
+      if (!WriteFileEntries(file)) return false;
+  }
   result_.files_count = Narrow<uint32_t>(files_.size());
   for (const auto& file : files_) result_.files.emplace_back(file.shown_name, file.size);
   if (!FinishPart(false) || !CommitParts()) return false;

@@ -1,6 +1,7 @@
 // Writing a setup file: the stub (branded with the publisher's icon and
 // version information when the project asks), the header lists, the file
-// entries (zlib, or stored when they do not shrink), part files of a spanned
+// entries (zlib, or stored when they do not shrink; or LZMA streams, one per
+// file or one for all: lzma_encoder.h), part files of a spanned
 // package, the trailer of each part, the package end offset and the checksum.
 #pragma once
 
@@ -52,6 +53,8 @@ struct BuildResult {
   uint64_t entry_bytes = 0;     // the entries as written, their headers included
   uint64_t stub_bytes = 0;      // the stub as written (branded)
   uint64_t header_list_bytes = 0;
+  uint64_t lzma_streams = 0;                            // compression = lzma: the streams written
+  uint32_t lzma_dictionary = 0;                         // and the largest dictionary among them
   uint32_t seed = 0;                                    // of the token encoding
   std::vector<std::pair<std::string, uint64_t>> files;  // name as shown and size, in the order packed
   std::vector<std::string> warnings;

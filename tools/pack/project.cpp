@@ -18,6 +18,9 @@ constexpr int kKnownCodePages[] = {874,  932,  936,  949,  950,  1250, 1251,
                                    1252, 1253, 1254, 1255, 1256, 1257, 1258};
 // An entry is held in memory whole (twice while it is compressed).
 constexpr int64_t kMaxEntrySize = int64_t{1} << 30;
+// The stub holds an LZMA stream's whole dictionary and refuses one above
+// 64 MiB.
+constexpr int64_t kMaxDictionaryMiB = 64;
 
 struct FlagName {
   const char* name;
@@ -363,8 +366,16 @@ bool Parser::PackageKey(const std::string& k, const std::string& key, const std:
     project_.engine_arguments = value;
   } else if (k == "COMPRESSION") {
     const std::string v = UpperCaseAscii(value);
-    if (v != "ZLIB" && v != "STORED") return BadValue(key, value, "zlib or stored");
-    project_.compress = v == "ZLIB";
+    if (v != "ZLIB" && v != "STORED" && v != "LZMA") return BadValue(key, value, "zlib, lzma or stored");
+    project_.compress = v != "STORED";
+    project_.lzma = v == "LZMA";
+  } else if (k == "SOLID") {
+    return Bool(key, value, project_.solid);
+  } else if (k == "DICTIONARY") {
+    const auto n = ParseInRange(value, 1, kMaxDictionaryMiB);
+    if (!n)
+      return BadValue(key, value, "a whole number of MiB from 1 to " + std::to_string(kMaxDictionaryMiB));
+    project_.dictionary = static_cast<uint32_t>(*n) << 20;
   } else if (k == "LEVEL") {
     const auto n = ParseInRange(value, 0, 9);
     if (!n) return BadValue(key, value, "a whole number from 0 to 9");
@@ -395,10 +406,11 @@ bool Parser::PackageKey(const std::string& k, const std::string& key, const std:
   } else if (k == "CHECKSUM") {
     return Bool(key, value, project_.checksum);
   } else {
-    const std::vector<std::string> valid = {"files",      "engine",     "engine_arguments", "compression",
-                                            "level",      "entry_size", "part_size",        "flags",
-                                            "code_page",  "web_setup",  "confirm_download", "create_agent",
-                                            "agent_mode", "checksum"};
+    const std::vector<std::string> valid = {
+        "files",     "engine",     "engine_arguments", "compression",  "level",
+        "solid",     "dictionary", "entry_size",       "part_size",    "flags",
+        "code_page", "web_setup",  "confirm_download", "create_agent", "agent_mode",
+        "checksum"};
     return Fail("unknown key " + key + " in [package] (" + DidYouMean(CloseMatches(key, valid)) +
                 "valid: " + JoinWords(valid) + ")");
   }
@@ -682,6 +694,10 @@ void Parser::WarnOfAgent() {
 }
 
 bool Parser::Finish() {
+  if (project_.solid && !project_.lzma) {
+    line_ = project_.key_lines["package.solid"];
+    return Fail("solid = yes needs compression = lzma (zlib entries are compressed one by one)");
+  }
   if (!ConvertTexts()) return false;
   WarnOfAgent();
   if (!project_.web_setup && !project_.key_lines.contains("package.engine"))

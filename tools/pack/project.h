@@ -83,9 +83,12 @@ struct Project {
   std::string engine_arguments;
   bool compress = true;
   int level = 6;
-  uint64_t entry_size = 8u << 20;  // largest piece of a file in one entry
-  uint64_t part_size = 0;          // 0: one file; else the most bytes of a part
-  uint8_t flags = 0;               // trailer flag bits (Spanned is set by the builder)
+  bool lzma = false;                // compression = lzma (compress is then true too)
+  bool solid = false;               // LZMA: all files share one stream
+  uint32_t dictionary = 32u << 20;  // LZMA dictionary in bytes (less for a smaller stream)
+  uint64_t entry_size = 8u << 20;   // largest piece of a file in one entry
+  uint64_t part_size = 0;           // 0: one file; else the most bytes of a part
+  uint8_t flags = 0;                // trailer flag bits (Spanned is set by the builder)
   bool web_setup = false;
   bool confirm_download = false;
   bool create_agent = false;

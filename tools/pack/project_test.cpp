@@ -86,7 +86,8 @@ TEST(Project, ErrorsNameTheLineAndWhatIsValid) {
        "given; "
        "valid: AlwaysConfirmTemp DiskSpanRelaunch ShowBusyBar AgentLog)"},
       {"[package]\nlevel = 12\n", "line 2: bad value for level: 12 (valid: a whole number from 0 to 9)"},
-      {"[package]\ncompression = lzma\n", "line 2: bad value for compression: lzma (valid: zlib or stored)"},
+      {"[package]\ncompression = xz\n",
+       "line 2: bad value for compression: xz (valid: zlib, lzma or stored)"},
       {"[package]\nentry_size = 0\n",
        "line 2: bad value for entry_size: 0 (valid: a whole number of bytes from 1 to 1,073,741,824)"},
       {"[package]\npart_size = -5\n",
@@ -111,7 +112,9 @@ TEST(Project, ErrorsNameTheLineAndWhatIsValid) {
       {"[package\n", "line 1: section header without ']'"},
       {"[package]\ncolour = red\n",
        "line 2: unknown key colour in [package] (valid: files engine engine_arguments compression level "
-       "entry_size part_size flags code_page web_setup confirm_download create_agent agent_mode checksum)"},
+       "solid "
+       "dictionary entry_size part_size flags code_page web_setup confirm_download create_agent agent_mode "
+       "checksum)"},
       {"[package]\nengine = E.exe\n[language German]\n[language english]\n[language GERMAN ]\n",
        "line 5: [language GERMAN] is given twice (first at line 3): write each section once"},
       {"[package]\nengine = E.exe\n[package]\n",
