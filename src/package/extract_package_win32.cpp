@@ -121,6 +121,7 @@ package::ExtractResult ExtractPackage(const ExtractPackageInput& input) {
   request.agent_copy_name = input.agent_copy_name;
   request.force_prompt = input.force_prompt;
   request.disk_prompt = input.prompt_text;
+  if (!input.bad_checksum_text.empty()) request.bad_checksum_text = input.bad_checksum_text;
   Win32ExtractionHost host(input);
   return package::ExtractPackage(request, host);
 }

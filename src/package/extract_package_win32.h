@@ -17,6 +17,7 @@ struct ExtractPackageInput {
   std::string agent_copy_name;  // empty: no agent copy
   bool force_prompt = false;
   std::string prompt_text;  // the next-disk prompt with "<DISK_NUM>"
+  std::string bad_checksum_text;
   std::string prompt_caption;
   std::string button_captions;
   int charset = 1;

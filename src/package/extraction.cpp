@@ -43,13 +43,15 @@ class Extraction : private RecordHandler {
   ExtractResult Run();
 
  private:
-  // Both return false when the part is damaged; result_.failure says how.
+  // Both return false when the part is damaged; failure_ says how.
   bool ExtractPart(ByteSource& part, const std::string& path, const Trailer& trailer, bool first);
   bool HandleEntry(ByteSource& part, const std::string& path, const Block& block);
   bool HandleLzmaBlock(ByteSource& part, const std::string& path, const Block& block);
   void WriteAgentCopy(ByteSource& part);
   void ReportWriteFailure(const std::string& target, uint64_t data_size, const std::string& reason);
   void Fail(const std::string& path, const StreamResult& stream);
+  // How the extraction ended, in the order the user is to learn it.
+  Outcome Ending(bool go_on) const;
   // An entry's file: started by its header, fed its content, ended.
   void BeginEntry(std::string_view header);
   void EntryData(const uint8_t* data, size_t size);
@@ -62,6 +64,8 @@ class Extraction : private RecordHandler {
   const ExtractRequest& request_;
   ExtractionHost& host_;
   ExtractResult result_;
+  // A part cut short, or data the decoder refused: what the user is told.
+  std::string failure_;
   BlockStreamer streamer_;
   int block_counter_ = 0;
   uint64_t entries_start_ = 0;
@@ -91,9 +95,9 @@ void Extraction::Fail(const std::string& path, const StreamResult& stream) {
   result_.verdict = false;
   result_.engine_command.clear();
   if (stream.status == StreamStatus::kBadData)
-    result_.failure = Concat({path, "<P><P>Unable to decompress the setup file:<P>", stream.message});
+    failure_ = Concat({path, "<P><P>Unable to decompress the setup file:<P>", stream.message});
   else
-    result_.failure = Concat(
+    failure_ = Concat(
         {path, "<P><P>The setup file is incomplete or damaged.<P><P>Please download or copy it again."});
 }
 
@@ -299,6 +303,17 @@ bool Extraction::ExtractPart(ByteSource& part, const std::string& path, const Tr
   return true;
 }
 
+Outcome Extraction::Ending(bool go_on) const {
+  if (!failure_.empty()) return Outcome::Failed(failure_);
+  if (!result_.verdict) return Outcome::Failed(request_.bad_checksum_text);
+  // An engine started beside a missing or partial file would install damage.
+  if (result_.write_errors > 0)
+    return Outcome::FailedAndShown(
+        Concat({std::to_string(result_.write_errors), " files could not be written"}));
+  if (!go_on) return Outcome::Declined();
+  return Outcome::Done();
+}
+
 ExtractResult Extraction::Run() {
   const uint64_t started = host_.Milliseconds();
   bool go_on = true;
@@ -335,13 +350,13 @@ ExtractResult Extraction::Run() {
   }
   if (!go_on) {
     result_.engine_command.clear();
-    result_.cancelled = true;
-  } else if (lzma_ && lzma_->InStream() && result_.verdict && result_.failure.empty()) {
+  } else if (lzma_ && lzma_->InStream() && result_.verdict && failure_.empty()) {
     // The last part ended inside a compressed stream: parts are missing
     // their end.
     open_.writer.reset();
     Fail(path, {StreamStatus::kDamaged, {}});
   }
+  result_.outcome = Ending(go_on);
   host_.Trace(Concat({"UnCompressTime: ", std::to_string(host_.Milliseconds() - started), " MS"}));
   host_.Trace("");
   host_.WaitPumping(setup::kExtractionEndMs);

@@ -11,6 +11,7 @@
 
 #include "package/byte_source.h"
 #include "package/package_format.h"
+#include "util/outcome.h"
 
 namespace package {
 
@@ -60,25 +61,32 @@ class ExtractionHost {
   virtual uint32_t ProcessId() = 0;
 };
 
+// What the user is told of a part that fails its checksum, unless the
+// package's language says it otherwise ("s7").
+inline constexpr char kBadChecksumText[] =
+    "Bad CRC!<P>This indicates that your setup file might be corrupted...";
+
 struct ExtractRequest {
   std::string part1_path;
   std::string target_folder;
   std::string agent_copy_name;  // empty: no agent copy
   bool force_prompt = false;
   std::string disk_prompt;  // with "<DISK_NUM>" and "<DISK_FILE>"
+  // What the user is told of a part that fails its checksum.
+  std::string bad_checksum_text = kBadChecksumText;
 };
 
 struct ExtractResult {
+  // How the extraction ended: done; declined when the user cancelled a disk
+  // prompt; failed with what the user is to be told when a part was cut
+  // short, held data the decoder refused, or failed its checksum; failed and
+  // shown when files could not be written (the first was reported to the
+  // user as it happened).
+  Outcome outcome = Outcome::Done();
   bool verdict = false;        // the last part checked passed its checksum
-  std::string engine_command;  // empty when no engine entry was met or the user cancelled
-  bool cancelled = false;      // the user cancelled a disk prompt
-  // Files of this extraction that could not be written; the first one was
-  // reported to the user as it happened.
+  std::string engine_command;  // empty when no engine entry was met, or the extraction did not end well
+  // Files of this extraction that could not be written.
   int write_errors = 0;
-  // A part cut short, or data zlib or the LZMA reader refused: what the user
-  // is to be told.
-  // Empty otherwise.
-  std::string failure;
 };
 
 ExtractResult ExtractPackage(const ExtractRequest& request, ExtractionHost& host);

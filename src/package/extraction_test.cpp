@@ -196,8 +196,8 @@ TEST(Extraction, DamagedPackagesStopWithoutAnEngine) {
     EXPECT_TRUE(result.engine_command.empty());
     EXPECT_FALSE(result.verdict);
     // The failure goes back to the run, which tells the user once.
-    EXPECT_NE(result.failure.find(c.message), std::string::npos) << result.failure;
-    EXPECT_EQ(result.failure.rfind("D:\\setup.exe<P><P>", 0), 0u) << result.failure;
+    EXPECT_NE(result.outcome.text().find(c.message), std::string::npos) << result.outcome.text();
+    EXPECT_EQ(result.outcome.text().rfind("D:\\setup.exe<P><P>", 0), 0u) << result.outcome.text();
     EXPECT_EQ(host.Count("error: "), 0);
   }
 }
@@ -256,7 +256,7 @@ TEST_F(SpannedExtraction, CancelAtTheDiskPromptEmptiesTheEngineCommand) {
   request.disk_prompt += " (<DISK_FILE>)";
   const auto result = package::ExtractPackage(request, host);
   EXPECT_TRUE(result.engine_command.empty());
-  EXPECT_TRUE(result.cancelled);
+  EXPECT_TRUE(result.outcome.declined());
   EXPECT_EQ(host.Count("prompt: Please insert <B>DISK #2</B> and press OK to continue (setup.exe.002)"), 1);
   EXPECT_EQ(host.Count("eject D:\\setup.exe.002"), 1);
   EXPECT_GE(host.Count("autoplay"), 1);
@@ -271,7 +271,7 @@ TEST_F(SpannedExtraction, OkAfterThePartAppearsGoesOn) {
   };
   const auto result = package::ExtractPackage(Request("D:\\setup.exe.001"), host);
   EXPECT_EQ(prompts, 2);
-  EXPECT_FALSE(result.cancelled);
+  EXPECT_FALSE(result.outcome.declined());
   EXPECT_TRUE(result.verdict);
   EXPECT_EQ(result.engine_command, "Engine.exe*");
   EXPECT_TRUE(host.files["C:\\T\\data.bin"] == fixture::Noise(5000, 3));  // split over entries and parts

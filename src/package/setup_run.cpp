@@ -151,6 +151,7 @@ EngineRun ExtractAndRunEngine(RunContext& run, const TGFileInfo& package, const 
   input.prompt_caption = package.LangString("Attention", "Attention");
   input.button_captions = package.LangString("BtnText", kDefaultButtonCaptions);
   input.charset = package.Charset();
+  input.bad_checksum_text = package.LangString("s7", package::kBadChecksumText);
   MainWindow* window = run.window;
   if (window)
     input.progress = [window](int event, uint32_t value) {
@@ -163,14 +164,10 @@ EngineRun ExtractAndRunEngine(RunContext& run, const TGFileInfo& package, const 
   WaitPumping(0, setup::kBeforeExtractionMs);
   const package::ExtractResult result = ExtractPackage(input);
   WaitPumping(0, setup::kAfterExtractionMs);
-  if (!result.failure.empty()) return NotRun(Outcome::Failed(result.failure));
-  if (!result.verdict)
-    return NotRun(Outcome::Failed(
-        package.LangString("s7", "Bad CRC!<P>This indicates that your setup file might be corrupted...")));
-  // The first file that could not be written was shown as it happened; an
-  // engine started beside a missing or partial file would install damage.
-  if (result.write_errors > 0) return NotRun(Outcome::FailedAndShown("a file could not be written"));
-  if (result.cancelled) return NotRun(Outcome::Declined());
+  // Damage, a failed checksum, files that could not be written (an engine
+  // started beside a missing or partial file would install damage), or a
+  // cancelled disk prompt: no engine runs.
+  if (!result.outcome.done()) return NotRun(result.outcome);
   // A package without an engine entry (the builder always writes one) ends
   // quietly, as a cancelled disk prompt does: there is nothing to tell.
   if (result.engine_command.empty()) return NotRun(Outcome::FailedAndShown("no engine entry"));

@@ -25,7 +25,7 @@ constexpr size_t kMaxHeader = 4096;
 class Extraction {
  public:
   Extraction(const ExtractRequest& request, ExtractionHost& host) : request_(request), host_(host) {}
-  ExtractResult Run();
+  PreviousExtractResult Run();
 
  private:
   // Both return false when the part is damaged; result_.failure says how.
@@ -37,7 +37,7 @@ class Extraction {
 
   const ExtractRequest& request_;
   ExtractionHost& host_;
-  ExtractResult result_;
+  PreviousExtractResult result_;
   BlockStreamer streamer_;
   int block_counter_ = 0;
   uint64_t entries_start_ = 0;
@@ -228,7 +228,7 @@ bool Extraction::ExtractPart(ByteSource& part, const std::string& path, const Tr
   return true;
 }
 
-ExtractResult Extraction::Run() {
+PreviousExtractResult Extraction::Run() {
   const uint64_t started = host_.Milliseconds();
   bool go_on = true;
   std::string path = request_.part1_path;
@@ -274,7 +274,7 @@ ExtractResult Extraction::Run() {
 
 }  // namespace
 
-ExtractResult PreviousExtractPackage(const ExtractRequest& request, ExtractionHost& host) {
+PreviousExtractResult PreviousExtractPackage(const ExtractRequest& request, ExtractionHost& host) {
   return Extraction(request, host).Run();
 }
 

@@ -95,7 +95,8 @@ std::string Compressible(size_t size, uint32_t seed) {
 }  // namespace
 
 TEST(LzmaProject, KeysAndTheirChecks) {
-  auto project = pack::ParseProject("[package]\nengine = E.exe\ncompression = LZMA\nsolid = yes\ndictionary = 8\n");
+  auto project =
+      pack::ParseProject("[package]\nengine = E.exe\ncompression = LZMA\nsolid = yes\ndictionary = 8\n");
   ASSERT_TRUE(project) << fixture::Message(project);
   EXPECT_TRUE(project->compress);
   EXPECT_TRUE(project->lzma);
@@ -160,7 +161,7 @@ TEST_F(LzmaPackage, RoundTripsThroughTheExtractionWalk) {
     EXPECT_LE(built.lzma_dictionary, c.dictionary);
     const package::ExtractResult result = package::ExtractPackage(Request(), host);
     EXPECT_TRUE(result.verdict);
-    EXPECT_TRUE(result.failure.empty()) << result.failure;
+    EXPECT_TRUE(result.outcome.done()) << result.outcome.text();
     EXPECT_EQ(result.engine_command, "Engine.exe*");
     EXPECT_TRUE(Extracted(host) == c.files);
     EXPECT_EQ(host.Count("step"), int(c.files.size()));
@@ -191,7 +192,7 @@ TEST_F(LzmaPackage, SolidStreamAcrossPartsWithTheDiskPromptAndTheAgentCopy) {
   package::ExtractRequest request = Request();
   request.agent_copy_name = "Agent.exe";
   const package::ExtractResult result = package::ExtractPackage(request, host);
-  EXPECT_TRUE(result.failure.empty()) << result.failure;
+  EXPECT_TRUE(result.outcome.done()) << result.outcome.text();
   EXPECT_EQ(result.engine_command, "Engine.exe*");
   EXPECT_EQ(host.Count("prompt: disk 2"), 1);
   std::map<std::string, std::string> expected = files;
@@ -208,7 +209,7 @@ TEST_F(LzmaPackage, SolidStreamAcrossPartsWithTheDiskPromptAndTheAgentCopy) {
   cancelled.parts = host.parts;
   cancelled.parts.erase("D:\\setup.exe.002");
   const package::ExtractResult stopped = package::ExtractPackage(Request(), cancelled);
-  EXPECT_TRUE(stopped.cancelled);
+  EXPECT_TRUE(stopped.outcome.declined());
   EXPECT_TRUE(stopped.engine_command.empty());
 }
 
@@ -231,7 +232,7 @@ TEST_F(LzmaPackage, AnOlderStubRefusesItBeforeWritingAFile) {
     package::ExtractRequest request = Request();
     request.agent_copy_name = "Agent.exe";
 
-    const package::ExtractResult refused = package::PreviousExtractPackage(request, older);
+    const package::PreviousExtractResult refused = package::PreviousExtractPackage(request, older);
     EXPECT_TRUE(older.files.empty());
     EXPECT_EQ(older.Count("step"), 0);
     EXPECT_FALSE(refused.verdict);
@@ -240,7 +241,7 @@ TEST_F(LzmaPackage, AnOlderStubRefusesItBeforeWritingAFile) {
               "D:\\setup.exe<P><P>Unable to decompress the setup file:<P>incorrect header check");
 
     const package::ExtractResult read = package::ExtractPackage(request, newer);
-    EXPECT_TRUE(read.failure.empty()) << read.failure;
+    EXPECT_TRUE(read.outcome.done()) << read.outcome.text();
     EXPECT_EQ(newer.files.at("C:\\T\\a.txt"), "some text");
     EXPECT_TRUE(newer.files.count("C:\\T\\Agent.exe"));
   }
@@ -387,14 +388,14 @@ TEST(LzmaDamage, EveryDamagedStreamFailsTheRun) {
     const package::ExtractResult result = package::ExtractPackage(Request(), host);
     EXPECT_FALSE(result.verdict);
     EXPECT_TRUE(result.engine_command.empty());
-    EXPECT_NE(result.failure.find(c.message), std::string::npos) << result.failure;
+    EXPECT_NE(result.outcome.text().find(c.message), std::string::npos) << result.outcome.text();
     for (const auto& [path, content] : host.files) EXPECT_EQ(path.rfind("C:\\T\\", 0), 0u) << path;
   }
   // The sound stream itself extracts: the damage above is what fails.
   fixture::MemoryExtractionHost host;
   host.parts["D:\\setup.exe"] = LzmaLayout().Mark().Block(sound).Finish();
   const package::ExtractResult result = package::ExtractPackage(Request(), host);
-  EXPECT_TRUE(result.failure.empty()) << result.failure;
+  EXPECT_TRUE(result.outcome.done()) << result.outcome.text();
   EXPECT_EQ(host.files.at("C:\\T\\a.bin"), repeated + repeated);
   EXPECT_EQ(result.engine_command, "Engine.exe*");
 
@@ -405,7 +406,7 @@ TEST(LzmaDamage, EveryDamagedStreamFailsTheRun) {
   checked.parts["D:\\setup.exe"] = changed;
   const package::ExtractResult bad_crc = package::ExtractPackage(Request(), checked);
   EXPECT_FALSE(bad_crc.verdict);
-  EXPECT_TRUE(bad_crc.failure.empty());
+  EXPECT_EQ(bad_crc.outcome.text(), package::kBadChecksumText) << "the checksum's own words, not damage";
   EXPECT_TRUE(checked.files.empty());
 }
 
