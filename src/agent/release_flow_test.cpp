@@ -17,16 +17,9 @@ using namespace agent_flow;
 
 class ReleaseFlow : public AgentFlow {
  public:
-  static void SetUpTestSuite() {
-    a_ = *pack::GenerateKeyPair();
-    b_ = *pack::GenerateKeyPair();
-    c_ = *pack::GenerateKeyPair();
-  }
   // An agent carrying the public keys given.
   void Carry(std::initializer_list<const pack::PrivateKey*> keys) {
-    std::vector<release::RawKey> raw;
-    for (const pack::PrivateKey* key : keys) raw.push_back(key->public_key);
-    Reset(std::string("|ReleaseKeys=") + release::FormatReleaseKeys(raw) + "|");
+    Reset(std::string("|ReleaseKeys=") + fixture::ReleaseKeysOption(keys) + "|");
   }
   static std::string HashOf(const std::string& bytes) { return release::Hex(pack::Sha256Of(bytes)); }
   static std::string FingerprintOf(const pack::PrivateKey& key) {
@@ -50,13 +43,11 @@ class ReleaseFlow : public AgentFlow {
   }
   bool Updated() const { return host_.Logged("PerformAutoUpdate() - END    Result=TRUE"); }
 
-  static pack::PrivateKey a_, b_, c_;
+  static inline const pack::PrivateKey& a_ = fixture::ReleaseKeyPairs::Get().a;
+  static inline const pack::PrivateKey& b_ = fixture::ReleaseKeyPairs::Get().b;
+  static inline const pack::PrivateKey& c_ = fixture::ReleaseKeyPairs::Get().c;
   std::string served_setup_;
 };
-
-pack::PrivateKey ReleaseFlow::a_;
-pack::PrivateKey ReleaseFlow::b_;
-pack::PrivateKey ReleaseFlow::c_;
 
 TEST_F(ReleaseFlow, ASignedUpdateInstallsWithEitherKeyTheAgentCarries) {
   for (const pack::PrivateKey* signer : std::initializer_list<const pack::PrivateKey*>{&a_, &b_}) {

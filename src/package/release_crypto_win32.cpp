@@ -1,10 +1,5 @@
 // CNG through bcrypt.dll, bound by name from the system folder: the stub
 // imports nothing that a folder of downloads could plant.
-// clang-format off
-#include <windows.h>
-#include <bcrypt.h>
-// clang-format on
-
 #include "package/release_crypto_win32.h"
 
 #include <cstring>
@@ -28,26 +23,6 @@ template <typename Function>
 Function Bound(const char* name) {
   return LoadProcAs<Function>(kLibrary, name);
 }
-
-// An algorithm provider, closed on every path.
-class Provider {
- public:
-  explicit Provider(LPCWSTR name) {
-    const auto open = Bound<decltype(&::BCryptOpenAlgorithmProvider)>("BCryptOpenAlgorithmProvider");
-    if (!open || !Succeeded(open(&handle_, name, nullptr, 0))) handle_ = nullptr;
-  }
-  ~Provider() {
-    if (!handle_) return;
-    if (const auto close = Bound<decltype(&::BCryptCloseAlgorithmProvider)>("BCryptCloseAlgorithmProvider"))
-      close(handle_, 0);
-  }
-  Provider(const Provider&) = delete;
-  Provider& operator=(const Provider&) = delete;
-  BCRYPT_ALG_HANDLE Get() const { return handle_; }
-
- private:
-  BCRYPT_ALG_HANDLE handle_ = nullptr;
-};
 
 // A running SHA-256.
 class Sha256Hash {
@@ -78,11 +53,22 @@ class Sha256Hash {
   }
 
  private:
-  Provider provider_;
+  CngProvider provider_;
   BCRYPT_HASH_HANDLE handle_ = nullptr;
 };
 
 }  // namespace
+
+CngProvider::CngProvider(LPCWSTR name) {
+  const auto open = Bound<decltype(&::BCryptOpenAlgorithmProvider)>("BCryptOpenAlgorithmProvider");
+  if (!open || !Succeeded(open(&handle_, name, nullptr, 0))) handle_ = nullptr;
+}
+
+CngProvider::~CngProvider() {
+  if (!handle_) return;
+  if (const auto close = Bound<decltype(&::BCryptCloseAlgorithmProvider)>("BCryptCloseAlgorithmProvider"))
+    close(handle_, 0);
+}
 
 std::optional<Sha256Digest> SystemSha256(std::span<const uint8_t> bytes) {
   Sha256Hash hash;
@@ -109,7 +95,7 @@ bool SystemVerify(const RawKey& key, const Sha256Digest& digest, const Signature
   const auto import = Bound<decltype(&::BCryptImportKeyPair)>("BCryptImportKeyPair");
   const auto verify = Bound<decltype(&::BCryptVerifySignature)>("BCryptVerifySignature");
   const auto destroy = Bound<decltype(&::BCryptDestroyKey)>("BCryptDestroyKey");
-  const Provider provider(BCRYPT_ECDSA_P256_ALGORITHM);
+  const CngProvider provider(BCRYPT_ECDSA_P256_ALGORITHM);
   if (!provider.Get() || !import || !verify || !destroy) return false;
   // The public key blob: its header, then X and Y.
   UCHAR blob[sizeof(BCRYPT_ECCKEY_BLOB) + kRawKeySize] = {};

@@ -4,6 +4,11 @@
 // arithmetic is the stub's own.
 #pragma once
 
+// clang-format off
+#include <windows.h>
+#include <bcrypt.h>
+// clang-format on
+
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +16,22 @@
 #include "package/release_signature.h"
 
 namespace release {
+
+// A CNG algorithm provider (BCRYPT_SHA256_ALGORITHM,
+// BCRYPT_ECDSA_P256_ALGORITHM ...), opened through bcrypt.dll from the
+// system folder and closed with the object; Get() is null when it could not
+// be opened.
+class CngProvider {
+ public:
+  explicit CngProvider(LPCWSTR name);
+  ~CngProvider();
+  CngProvider(const CngProvider&) = delete;
+  CngProvider& operator=(const CngProvider&) = delete;
+  BCRYPT_ALG_HANDLE Get() const { return handle_; }
+
+ private:
+  BCRYPT_ALG_HANDLE handle_ = nullptr;
+};
 
 // nullopt when the provider cannot be had (or the file cannot be read).
 std::optional<Sha256Digest> SystemSha256(std::span<const uint8_t> bytes);

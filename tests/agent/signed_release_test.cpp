@@ -17,16 +17,9 @@ using namespace agent_test;
 
 class SignedReleases : public AgentUpdate {
  protected:
-  static void SetUpTestSuite() {
-    a_ = *pack::GenerateKeyPair();
-    b_ = *pack::GenerateKeyPair();
-    c_ = *pack::GenerateKeyPair();
-  }
   // The agent, installed anew with these public keys in its package.
   void Carry(std::initializer_list<const pack::PrivateKey*> keys) {
-    std::vector<release::RawKey> raw;
-    for (const pack::PrivateKey* key : keys) raw.push_back(key->public_key);
-    project_.options["ReleaseKeys"] = release::FormatReleaseKeys(raw);
+    project_.options["ReleaseKeys"] = fixture::ReleaseKeysOption(keys);
     InstallAgent();
   }
   // A new setup and its INFO file, with the setup's SHA-256, signed with
@@ -54,13 +47,11 @@ class SignedReleases : public AgentUpdate {
     EXPECT_FALSE(fs::exists(app_ / kUpdateName));
   }
 
-  static pack::PrivateKey a_, b_, c_;
+  static inline const pack::PrivateKey& a_ = fixture::ReleaseKeyPairs::Get().a;
+  static inline const pack::PrivateKey& b_ = fixture::ReleaseKeyPairs::Get().b;
+  static inline const pack::PrivateKey& c_ = fixture::ReleaseKeyPairs::Get().c;
   int stamp_ = 10;
 };
-
-pack::PrivateKey SignedReleases::a_;
-pack::PrivateKey SignedReleases::b_;
-pack::PrivateKey SignedReleases::c_;
 
 // The release written by the publisher's own command, signed with a key
 // file, installs on an agent that carries the public key.

@@ -2,6 +2,7 @@
 #include "agent_package_fixture.h"
 
 #include <random>
+#include <vector>
 
 #include "package_fixture.h"
 #include "release_crypto.h"
@@ -42,6 +43,18 @@ std::string SignedRelease(std::string_view text, const pack::PrivateKey& key) {
       pack::SignMessage(key, {reinterpret_cast<const uint8_t*>(signed_text.data()), signed_text.size()});
   const release::Sha256Digest fingerprint = pack::Sha256(key.public_key);
   return signed_text + release::SignatureTrailer(release::Hex(fingerprint), *signature);
+}
+
+const ReleaseKeyPairs& ReleaseKeyPairs::Get() {
+  static const ReleaseKeyPairs pairs{*pack::GenerateKeyPair(), *pack::GenerateKeyPair(),
+                                     *pack::GenerateKeyPair()};
+  return pairs;
+}
+
+std::string ReleaseKeysOption(std::initializer_list<const pack::PrivateKey*> keys) {
+  std::vector<release::RawKey> raw;
+  for (const pack::PrivateKey* key : keys) raw.push_back(key->public_key);
+  return release::FormatReleaseKeys(raw);
 }
 
 }  // namespace fixture

@@ -3,6 +3,7 @@
 // and the agent's files it fetches (an INFORM notice, a signed text).
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,13 @@ std::string InformFile(const std::string& token, const std::string& body);
 
 // `text` in the signed form `publish` writes, signed with `key`.
 std::string SignedRelease(std::string_view text, const pack::PrivateKey& key);
+
+// Three key pairs for the tests of signed releases, made once per program.
+struct ReleaseKeyPairs {
+  pack::PrivateKey a, b, c;
+  static const ReleaseKeyPairs& Get();
+};
+// The value of the ReleaseKeys option for the public halves of `keys`.
+std::string ReleaseKeysOption(std::initializer_list<const pack::PrivateKey*> keys);
 
 }  // namespace fixture

@@ -1,41 +1,25 @@
-// Signed releases with Windows CNG (bcrypt.dll): the same operations the
-// stub verifies with, so both sides use one provider on Windows.
+// Signed releases with Windows CNG (bcrypt.dll): hashing and verifying are
+// the stub's own (package/release_crypto_win32.h), so both sides use one
+// provider and one piece of code on Windows; making keys and signing are the
+// builder's.
 // clang-format off
 #include <windows.h>
 #include <bcrypt.h>
 // clang-format on
 
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "file_io.h"
+#include "package/release_crypto_win32.h"
 #include "release_crypto.h"
 
 namespace pack {
 namespace {
 
 constexpr ULONG kKeyBits = 256;
-constexpr size_t kFileBuffer = 64 * 1024;
 constexpr size_t kCoordinate = release::kRawKeySize / 2;
 
 bool Succeeded(NTSTATUS status) { return status >= 0; }
-
-class Algorithm {
- public:
-  explicit Algorithm(LPCWSTR name) {
-    if (!Succeeded(BCryptOpenAlgorithmProvider(&handle_, name, nullptr, 0))) handle_ = nullptr;
-  }
-  ~Algorithm() {
-    if (handle_) BCryptCloseAlgorithmProvider(handle_, 0);
-  }
-  Algorithm(const Algorithm&) = delete;
-  Algorithm& operator=(const Algorithm&) = delete;
-  BCRYPT_ALG_HANDLE get() const { return handle_; }
-
- private:
-  BCRYPT_ALG_HANDLE handle_ = nullptr;
-};
 
 class Key {
  public:
@@ -52,31 +36,6 @@ class Key {
   BCRYPT_KEY_HANDLE handle_ = nullptr;
 };
 
-class Hash {
- public:
-  explicit Hash(const Algorithm& algorithm) {
-    if (!algorithm.get() ||
-        !Succeeded(BCryptCreateHash(algorithm.get(), &handle_, nullptr, 0, nullptr, 0, 0)))
-      handle_ = nullptr;
-  }
-  ~Hash() {
-    if (handle_) BCryptDestroyHash(handle_);
-  }
-  Hash(const Hash&) = delete;
-  Hash& operator=(const Hash&) = delete;
-  bool Add(const void* data, size_t size) {
-    return handle_ && Succeeded(BCryptHashData(handle_, static_cast<PUCHAR>(const_cast<void*>(data)),
-                                               static_cast<ULONG>(size), 0));
-  }
-  bool Finish(release::Sha256Digest& digest) {
-    return handle_ &&
-           Succeeded(BCryptFinishHash(handle_, digest.data(), static_cast<ULONG>(digest.size()), 0));
-  }
-
- private:
-  BCRYPT_HASH_HANDLE handle_ = nullptr;
-};
-
 // A key blob: the header, X, Y and (for a private blob) d.
 std::vector<UCHAR> KeyBlob(const release::RawKey& public_key, const uint8_t* scalar) {
   std::vector<UCHAR> blob(sizeof(BCRYPT_ECCKEY_BLOB) + public_key.size() + (scalar ? kPrivateScalarSize : 0));
@@ -89,10 +48,11 @@ std::vector<UCHAR> KeyBlob(const release::RawKey& public_key, const uint8_t* sca
   return blob;
 }
 
-bool Import(const Algorithm& algorithm, const release::RawKey& public_key, const uint8_t* scalar, Key& key) {
+bool Import(const release::CngProvider& algorithm, const release::RawKey& public_key, const uint8_t* scalar,
+            Key& key) {
   std::vector<UCHAR> blob = KeyBlob(public_key, scalar);
-  return algorithm.get() &&
-         Succeeded(BCryptImportKeyPair(algorithm.get(), nullptr,
+  return algorithm.Get() &&
+         Succeeded(BCryptImportKeyPair(algorithm.Get(), nullptr,
                                        scalar ? BCRYPT_ECCPRIVATE_BLOB : BCRYPT_ECCPUBLIC_BLOB, key.out(),
                                        blob.data(), static_cast<ULONG>(blob.size()), 0));
 }
@@ -100,34 +60,22 @@ bool Import(const Algorithm& algorithm, const release::RawKey& public_key, const
 }  // namespace
 
 release::Sha256Digest Sha256(std::span<const uint8_t> bytes) {
-  Algorithm algorithm(BCRYPT_SHA256_ALGORITHM);
-  Hash hash(algorithm);
-  release::Sha256Digest digest{};
-  if (!hash.Add(bytes.data(), bytes.size()) || !hash.Finish(digest)) digest.fill(0);
-  return digest;
+  return release::SystemSha256(bytes).value_or(release::Sha256Digest{});
 }
 
 Result<release::Sha256Digest> Sha256OfFile(const std::filesystem::path& path) {
-  File file = OpenFile(path, "rb");
-  if (!file) return InputError("cannot read " + ShownPath(path) + ": " + LastErrorReason());
-  Algorithm algorithm(BCRYPT_SHA256_ALGORITHM);
-  Hash hash(algorithm);
-  std::unique_ptr<char[]> buffer(new char[kFileBuffer]);
-  size_t n = 0;
-  while ((n = std::fread(buffer.get(), 1, kFileBuffer, file.get())) > 0)
-    if (!hash.Add(buffer.get(), n)) return InputError("SHA-256 is not available");
-  if (std::ferror(file.get())) return InputError("cannot read " + ShownPath(path) + ": " + LastErrorReason());
-  release::Sha256Digest digest{};
-  if (!hash.Finish(digest)) return InputError("SHA-256 is not available");
-  return digest;
+  if (!std::filesystem::is_regular_file(path)) return InputError("cannot read " + ShownPath(path));
+  const std::optional<release::Sha256Digest> digest = release::SystemSha256OfFile(path.string());
+  if (!digest) return InputError("cannot read " + ShownPath(path) + ": " + LastErrorReason());
+  return *digest;
 }
 
 Result<PrivateKey> GenerateKeyPair() {
-  Algorithm algorithm(BCRYPT_ECDSA_P256_ALGORITHM);
+  release::CngProvider algorithm(BCRYPT_ECDSA_P256_ALGORITHM);
   Key key;
   ULONG size = 0;
   std::vector<UCHAR> blob(sizeof(BCRYPT_ECCKEY_BLOB) + release::kRawKeySize + kPrivateScalarSize);
-  if (!algorithm.get() || !Succeeded(BCryptGenerateKeyPair(algorithm.get(), key.out(), kKeyBits, 0)) ||
+  if (!algorithm.Get() || !Succeeded(BCryptGenerateKeyPair(algorithm.Get(), key.out(), kKeyBits, 0)) ||
       !Succeeded(BCryptFinalizeKeyPair(key.get(), 0)) ||
       !Succeeded(BCryptExportKey(key.get(), nullptr, BCRYPT_ECCPRIVATE_BLOB, blob.data(),
                                  static_cast<ULONG>(blob.size()), &size, 0)) ||
@@ -142,7 +90,7 @@ Result<PrivateKey> GenerateKeyPair() {
 }
 
 Result<release::Signature> SignMessage(const PrivateKey& key, std::span<const uint8_t> message) {
-  Algorithm algorithm(BCRYPT_ECDSA_P256_ALGORITHM);
+  release::CngProvider algorithm(BCRYPT_ECDSA_P256_ALGORITHM);
   Key handle;
   if (!Import(algorithm, key.public_key, key.scalar.data(), handle))
     return InputError("the key is no valid ECDSA P-256 key pair");
@@ -158,14 +106,7 @@ Result<release::Signature> SignMessage(const PrivateKey& key, std::span<const ui
 
 bool VerifyMessage(const release::RawKey& key, std::span<const uint8_t> message,
                    const release::Signature& signature) {
-  Algorithm algorithm(BCRYPT_ECDSA_P256_ALGORITHM);
-  Key handle;
-  if (!Import(algorithm, key, nullptr, handle)) return false;
-  release::Sha256Digest digest = Sha256(message);
-  release::Signature copy = signature;
-  return Succeeded(BCryptVerifySignature(handle.get(), nullptr, digest.data(),
-                                         static_cast<ULONG>(digest.size()), copy.data(),
-                                         static_cast<ULONG>(copy.size()), 0));
+  return release::SystemVerify(key, Sha256(message), signature);
 }
 
 }  // namespace pack
