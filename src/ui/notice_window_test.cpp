@@ -48,9 +48,11 @@ struct MarkedAddress {
     ::DeleteFileA(batch.c_str());
     ::DeleteFileA(marker.c_str());
   }
-  // The shell starts the batch file in a process of its own.
+  // The shell starts the batch file in a process of its own; on a machine
+  // busy with another test in the other Wine that can take seconds, so the
+  // wait is long and ends as soon as the marker is there.
   bool Opened() const {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 600; ++i) {
       if (::GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
       ::Sleep(50);
     }
