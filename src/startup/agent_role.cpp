@@ -9,6 +9,7 @@
 #include "startup/main_window_of_run.h"
 #include "util/agent_log.h"
 #include "util/files.h"
+#include "util/narrow.h"
 
 void RunAgentRole(RunContext& run, const std::string& class_name, bool x_agent) {
   const IniSettingsStore store;
@@ -30,7 +31,7 @@ void RunAgentRole(RunContext& run, const std::string& class_name, bool x_agent) 
   settings.on_private_message = [&agent](UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
     int64_t reply = 0;
     const bool handled = agent.OnPrivateMessage(message, wparam, lparam, reply);
-    result = static_cast<LRESULT>(reply);
+    result = Narrow<LRESULT>(reply);
     return handled;
   };
   RunMainWindow(run, settings);
