@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "programs.h"
 #include "wine_paths.h"
@@ -48,6 +50,47 @@ inline std::string AccessLog(const char* server = "main") {
 inline bool StopDoomedServer(const std::string& server = "doomed") {
   WriteAll(NginxState() / ("stop-" + server), "");
   return WaitFor([&] { return fs::exists(NginxState() / (server + "-stopped")); }, 15000);
+}
+
+// One line of a server's access log: the request and what was sent for it.
+struct LoggedRequest {
+  std::string method;  // GET, HEAD
+  std::string path;
+  int status = 0;
+  uint64_t bytes = 0;  // of the body, as the server sent them
+  std::string agent;
+};
+
+// The requests of an access log text whose path contains `part`, in order.
+inline std::vector<LoggedRequest> LoggedRequests(const std::string& log, const std::string& part) {
+  std::vector<LoggedRequest> found;
+  for (size_t start = 0, end; start < log.size(); start = end + 1) {
+    end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(start, end - start);
+    // ... "METHOD PATH HTTP/1.1" STATUS BYTES "REFERER" "AGENT" TIME
+    const size_t request = line.find('"');
+    const size_t request_end = line.find('"', request + 1);
+    if (request == std::string::npos || request_end == std::string::npos) continue;
+    std::istringstream words(line.substr(request + 1, request_end - request - 1));
+    LoggedRequest logged;
+    words >> logged.method >> logged.path;
+    if (logged.path.find(part) == std::string::npos) continue;
+    std::istringstream figures(line.substr(request_end + 1));
+    figures >> logged.status >> logged.bytes;
+    const size_t agent_end = line.rfind('"');
+    const size_t agent_start = line.rfind('"', agent_end - 1);
+    logged.agent = line.substr(agent_start + 1, agent_end - agent_start - 1);
+    found.push_back(logged);
+  }
+  return found;
+}
+
+// The body bytes a server sent for requests whose path contains `part`.
+inline uint64_t BytesSent(const std::string& log, const std::string& part) {
+  uint64_t bytes = 0;
+  for (const LoggedRequest& request : LoggedRequests(log, part)) bytes += request.bytes;
+  return bytes;
 }
 
 inline size_t CountOf(const std::string& text, const std::string& part) {
