@@ -12,8 +12,9 @@
 // What one attempt at a download left besides its outcome.
 struct DownloadReport {
   // The transfer failed on the way (a connection that could not be made or
-  // broke off, a time-out, a body cut short, an answer that did not fit the
-  // kept bytes): what arrived is kept, and another attempt may get further.
+  // broke off, a body cut short, an answer that did not fit the kept
+  // bytes): what arrived is kept, and another attempt may get further. A
+  // time-out is not such a failure: the user has waited long enough.
   bool broken = false;
   // Bytes an earlier attempt kept that this one took over (0: the file came
   // whole). The whole file when the server confirmed that what was kept is

@@ -208,7 +208,6 @@ std::string InternetErrorReason(uint32_t code) {
 
 bool IsPassingNetworkError(uint32_t code) {
   switch (code) {
-    case 12002:  // ERROR_INTERNET_TIMEOUT
     case 12007:  // ERROR_INTERNET_NAME_NOT_RESOLVED
     case 12029:  // ERROR_INTERNET_CANNOT_CONNECT
     case 12030:  // ERROR_INTERNET_CONNECTION_ABORTED

@@ -95,9 +95,10 @@ std::string StatusErrorText(std::string_view url, uint32_t status, std::string_v
 // empty for other codes, whose system text is used instead.
 std::string InternetErrorReason(uint32_t code);
 // The WinINet errors of a connection that failed or broke off on the way
-// (time-out, name not resolved, no connection, aborted, reset, a garbled
-// answer): another attempt later may get through. Certificates and the
-// like fail the same way every time.
+// (name not resolved, no connection, aborted, reset, a garbled answer):
+// another attempt a little later may get through. Certificates and the like
+// fail the same way every time, and a time-out has already made the user
+// wait as long as a download may.
 bool IsPassingNetworkError(uint32_t code);
 // A network step that lasted its whole time-out ended by it, whatever error
 // the system reports for it.

@@ -72,8 +72,9 @@ struct Failure {
 // else the reason the user can act on, WinINet's own text, the system's, or
 // the server's last words.
 Failure NetworkFailure(DWORD error, DWORD elapsed, DWORD timeout) {
-  // The clock's ticks are coarser than the system's wait.
-  if (elapsed + kClockSlackMs >= timeout) return {TimeoutReason(timeout), true};
+  // The clock's ticks are coarser than the system's wait. A time-out is
+  // not tried again: the user has waited as long as a step may take.
+  if (elapsed + kClockSlackMs >= timeout) return {TimeoutReason(timeout), false};
   Failure failure{InternetErrorReason(error), IsPassingNetworkError(error)};
   std::string& reason = failure.text;
   if (reason.empty()) reason = inet::ErrorText(error);
@@ -276,10 +277,13 @@ Body ReadBody(HINTERNET request, const std::string& display, uint32_t size, uint
       ok = false;
     }
     if (!ok) {
-      // Whatever the system says, a read that fails is the connection's.
-      body.failure = NetworkFailure(::GetLastError(), ::GetTickCount() - started, kTimeoutMs);
-      error = ReadErrorText(display, error);
-      body.failure.passing = true;
+      // A read that fails in the middle is the connection's, and worth
+      // another attempt unless it waited out its time.
+      const DWORD code = ::GetLastError();
+      const DWORD elapsed = ::GetTickCount() - started;
+      body.failure = NetworkFailure(code, elapsed, kTimeoutMs);
+      body.failure.text = ReadErrorText(display, body.failure.text);
+      body.failure.passing = elapsed + kClockSlackMs < kTimeoutMs && code != ERROR_INTERNET_TIMEOUT;
       break;
     }
     received += n;
@@ -382,13 +386,14 @@ Failure Answer(Request& request, const ResumePlan& plan, KeptDownload& kept, con
       DeleteLeftovers(to.target);
       return {ReadErrorText(to.display, "the answer to the request for the rest did not fit what was kept"),
               true};
-    case ResumeVerdict::kTakeKept:
+    case ResumeVerdict::kTakeKept: {
       TraceStep({" HTTP unchanged, kept whole  ", to.url});
-      if (to.bar)
-        to.bar->Start(ProgressMaximum(plan.total, ChunkSize(plan.total)),
-                      ProgressMaximum(plan.total, ChunkSize(plan.total)));
+      // Every byte was here already: the bar shows it done.
+      const int steps = ProgressMaximum(plan.total, ChunkSize(plan.total));
+      if (to.bar) to.bar->Start(steps, steps);
       report.resumed_from = plan.offset;
       return TakeComplete(to, kept.partial);
+    }
     case ResumeVerdict::kAppend:
       report.resumed_from = plan.offset;
       return Receive(handle, to, &kept, plan, content);

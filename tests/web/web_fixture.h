@@ -93,6 +93,44 @@ inline uint64_t BytesSent(const std::string& log, const std::string& part) {
   return bytes;
 }
 
+// Breaks off the transfer of `served` that nginx is sending, as a network
+// that drops would, with the server going on: the file is emptied, which
+// nginx notices at its next send (it closes the connection and logs the
+// request with what it sent), then gets `bytes` and the date `modified`
+// (the file as it was, or another version). True once the server logged the
+// cut request (a GET of `path_part` with fewer than `size` bytes).
+inline bool CutTransfer(const fs::path& served, const char* server, const std::string& path_part,
+                        uint64_t size, const std::string& bytes, FILETIME modified) {
+  const size_t log_before = AccessLog(server).size();
+  {
+    HANDLE file = ::CreateFileA(served.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    ::SetEndOfFile(file);
+    ::CloseHandle(file);
+  }
+  const bool cut = WaitFor(
+      [&] {
+        for (const LoggedRequest& request : LoggedRequests(AccessLog(server).substr(log_before), path_part))
+          if (request.method == "GET" && request.bytes < size) return true;
+        return false;
+      },
+      15000);
+  WriteAll(served, bytes);
+  HANDLE file = ::CreateFileA(served.string().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ::SetFileTime(file, nullptr, nullptr, &modified);
+  ::CloseHandle(file);
+  return cut;
+}
+
+// A file's last-write time.
+inline FILETIME ModifiedTime(const fs::path& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  ::GetFileAttributesExA(path.string().c_str(), GetFileExInfoStandard, &data);
+  return data.ftLastWriteTime;
+}
+
 inline size_t CountOf(const std::string& text, const std::string& part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
