@@ -196,10 +196,10 @@ TEST(DownloadRules, FailureTexts) {
   EXPECT_EQ(InternetErrorReason(12045), "the server's certificate is not from a trusted authority");
   EXPECT_EQ(InternetErrorReason(1), "");
   // Passing troubles of the connection are worth another attempt; a
-  // certificate's fault is not.
-  for (uint32_t code : {12002u, 12007u, 12029u, 12030u, 12031u, 12152u})
+  // certificate's fault is not, nor a time-out, which took long enough.
+  for (uint32_t code : {12007u, 12029u, 12030u, 12031u, 12152u})
     EXPECT_TRUE(IsPassingNetworkError(code)) << code;
-  for (uint32_t code : {12037u, 12038u, 12045u, 12057u, 0u, 5u})
+  for (uint32_t code : {12002u, 12037u, 12038u, 12045u, 12057u, 0u, 5u})
     EXPECT_FALSE(IsPassingNetworkError(code)) << code;
   EXPECT_EQ(TimeoutReason(180000), "the server did not answer within 180 seconds");
   EXPECT_EQ(NotFoundText("http://x/a.exe"), "http://x/a.exe --- File Not Found !");
