@@ -63,7 +63,8 @@ class WebSetup : public web::SetupFolders {
     EXPECT_TRUE(program.Started()) << setup;
     return program.Wait();
   }
-  size_t Requests() const { return web::CountOf(web::AccessLog(), "GET /" + name_ + "/"); }
+  // Requests of any kind (the warm-up asks with HEAD).
+  size_t Requests() const { return web::LoggedRequests(web::AccessLog(), "/" + name_ + "/").size(); }
 
   pack::Project stub_;
 };
