@@ -6,6 +6,7 @@
 #include "agent/agent_paths.h"
 #include "agent/inform_file.h"
 #include "agent/release_check.h"
+#include "net/download_attempts.h"
 #include "net/download_rules.h"
 #include "net/error_page.h"
 #include "package/file_info.h"
@@ -122,6 +123,47 @@ void CheckReceivedFile(AgentContext& context, AgentHost& host, const std::string
   result.outcome = Outcome::Done();
 }
 
+// The HTTP attempts at an update or INFORM file: a transfer that breaks off
+// is tried again after a growing pause and continues what arrived; a file
+// completed that way is taken only with the SHA-256 the INFO file names,
+// where it names one.
+class AgentAttempts final : public DownloadAttemptHost {
+ public:
+  AgentAttempts(AgentContext& context, AgentHost& host, const std::string& url, const std::string& target,
+                DownloadKind kind)
+      : context_(context), host_(host), url_(url), target_(target), kind_(kind) {}
+
+  Outcome Attempt(DownloadReport& report) override {
+    std::string unused;
+    return host_.Download(url_, target_, unused, context_.Interactive(), report);
+  }
+  bool Pause(uint32_t milliseconds, int next, const Outcome& broken) override {
+    host_.Log({"Download attempt ", std::to_string(next), " of ", std::to_string(kDownloadAttempts), " in ",
+               std::to_string(milliseconds / kMsPerSecond), " s: ", broken.text()});
+    host_.WaitPumping(milliseconds);
+    return !host_.DownloadAbortRequested();
+  }
+  bool ResumedFileRight() override {
+    const AgentSettings& settings = context_.settings;
+    const std::string hash =
+        kind_ == DownloadKind::kUpdate ? settings.Sha256OfUpdateFile() : settings.Sha256OfInformFile();
+    host_.Log({"Download RESUMED: ", url_});
+    if (hash.empty() || CheckSignedHash(host_, target_, hash, "").done()) return true;
+    host_.Log(
+        {"ERROR: the file completed from the kept part is not the one the INFO file names; fetched whole"});
+    host_.RemoveFile(target_);
+    return false;
+  }
+
+ private:
+  static constexpr uint32_t kMsPerSecond = 1000;
+  AgentContext& context_;
+  AgentHost& host_;
+  const std::string& url_;
+  const std::string& target_;
+  DownloadKind kind_;
+};
+
 }  // namespace
 
 bool TokenMatches(const AgentContext& context, AgentHost& host, const std::string& file, DownloadKind kind) {
@@ -179,7 +221,13 @@ AgentDownload DownloadFileAU(AgentContext& context, AgentHost& host, const std::
     path = Concat({source, "/", name});
     host.ClearDownloadAbort();
     if (kind != DownloadKind::kInfo) result.target = ProgramFolderFile(program_folder, name);
-    const Outcome fetched = host.Download(path, result.target, data, context.Interactive());
+    // The INFO file is small and read at every check: one attempt. A file
+    // into the program folder is tried again when its transfer breaks off.
+    DownloadReport report;
+    AgentAttempts attempts(context, host, path, result.target, kind);
+    const Outcome fetched = kind == DownloadKind::kInfo
+                                ? host.Download(path, result.target, data, context.Interactive(), report)
+                                : DownloadWithAttempts(attempts);
     aborted = fetched.declined();
     if (aborted)
       error = kAbortedText;

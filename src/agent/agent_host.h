@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/download_attempts.h"
 #include "package/byte_source.h"
 #include "package/release_signature.h"
 #include "util/outcome.h"
@@ -86,14 +87,20 @@ class AgentHost {
   // The network.
   virtual bool InternetConnectedQuiet() = 0;
   virtual Outcome InternetConnected() = 0;
-  // Fetches `url` into `target` (replaced only when complete) or, for an
-  // empty target, into `content`; `show_progress` lets the transfer show its
-  // window and bars. A user's abort is declined.
+  // One attempt to fetch `url` into `target` (replaced only when complete)
+  // or, for an empty target, into `content`; `show_progress` lets the
+  // transfer show its window and bars. What an earlier attempt at the same
+  // target kept is continued; `report` tells whether this one broke off on
+  // the way and what it took over. A user's abort is declined.
   virtual Outcome Download(const std::string& url, const std::string& target, std::string& content,
-                           bool show_progress) = 0;
+                           bool show_progress, DownloadReport& report) = 0;
   virtual void ClearDownloadAbort() = 0;
-  // The size the server announces for `url`; -1 when it cannot be had.
-  virtual int64_t RemoteFileSize(const std::string& url) = 0;
+  virtual bool DownloadAbortRequested() = 0;
+  // The size the server has for `url`, learnt without the file where the
+  // server allows; a server that sends the size only with the file leaves
+  // it as `keep_as`'s kept download, which the next download there takes.
+  // -1 when it cannot be had.
+  virtual int64_t RemoteFileSize(const std::string& url, const std::string& keep_as) = 0;
 
   // Files.
   virtual bool FileExists(const std::string& path) = 0;

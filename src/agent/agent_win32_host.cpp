@@ -100,16 +100,20 @@ bool AgentWin32Host::InternetConnectedQuiet() { return ::InternetConnectedQuiet(
 Outcome AgentWin32Host::InternetConnected() { return ::InternetConnected(); }
 
 Outcome AgentWin32Host::Download(const std::string& url, const std::string& target, std::string& content,
-                                 bool show_progress) {
+                                 bool show_progress, DownloadReport& report) {
   MainWindow* window = run_.window;
   HWND owner = show_progress && window ? window->Handle() : nullptr;
   TProgBar* progress = window ? &window->Progress() : nullptr;
-  return HTTP_DownloadFile_Incremental(owner, url, target, content, progress);
+  return HTTP_DownloadFile_Incremental(owner, url, target, content, progress, &report);
 }
 
 void AgentWin32Host::ClearDownloadAbort() { SetDownloadAbort(false); }
 
-int64_t AgentWin32Host::RemoteFileSize(const std::string& url) { return HTTP_GetFileSize(url); }
+bool AgentWin32Host::DownloadAbortRequested() { return ::DownloadAbortRequested(); }
+
+int64_t AgentWin32Host::RemoteFileSize(const std::string& url, const std::string& keep_as) {
+  return HTTP_GetFileSize(url, keep_as);
+}
 
 bool AgentWin32Host::FileExists(const std::string& path) { return ::FileExists(path); }
 

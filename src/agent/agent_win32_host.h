@@ -38,9 +38,10 @@ class AgentWin32Host final : public AgentHost {
   bool InternetConnectedQuiet() override;
   Outcome InternetConnected() override;
   Outcome Download(const std::string& url, const std::string& target, std::string& content,
-                   bool show_progress) override;
+                   bool show_progress, DownloadReport& report) override;
   void ClearDownloadAbort() override;
-  int64_t RemoteFileSize(const std::string& url) override;
+  bool DownloadAbortRequested() override;
+  int64_t RemoteFileSize(const std::string& url, const std::string& keep_as) override;
   bool FileExists(const std::string& path) override;
   uint64_t FileSize(const std::string& path) override;
   std::string ReadFile(const std::string& path, uint64_t limit) override;

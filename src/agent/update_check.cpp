@@ -3,6 +3,7 @@
 
 #include "agent/agent_context.h"
 #include "agent/agent_download.h"
+#include "agent/agent_paths.h"
 #include "agent/check_rules.h"
 #include "agent/perform_inform.h"
 #include "agent/perform_update.h"
@@ -21,7 +22,9 @@ constexpr uint32_t kTestModeRefreshMs = 30000;
 constexpr uint32_t kAfterInteractiveCheckMs = 1000;
 
 // The size of the file the INFO file names, from the folder it lies in or
-// the server; -1 when it cannot be had.
+// the server; -1 when it cannot be had. The server is asked without the
+// file; one that tells the size only with the file sends it once, and it is
+// kept where the download takes it from.
 int32_t RemoteSize(AgentContext& context, AgentHost& host, std::string& formed) {
   const AgentSettings& settings = context.settings;
   const bool inform = settings.InformMode();
@@ -32,7 +35,9 @@ int32_t RemoteSize(AgentContext& context, AgentHost& host, std::string& formed) 
     return static_cast<int32_t>(static_cast<uint32_t>(host.FileSize(formed) & 0xFFFFFFFFu));
   if (context.test_mode || !host.InternetConnectedQuiet()) return -1;
   formed = Concat({base, "/", name});
-  return static_cast<int32_t>(host.RemoteFileSize(formed));
+  const std::string keep_as =
+      IsPlainFileName(name) ? ProgramFolderFile(settings.Files().program_folder, name) : std::string();
+  return static_cast<int32_t>(host.RemoteFileSize(formed, keep_as));
 }
 
 bool SizeMatchNow(AgentContext& context, AgentHost& host) {

@@ -114,6 +114,12 @@ int ProgressMaximum(uint32_t size, uint32_t chunk) {
   return static_cast<int>(std::min<uint64_t>(steps + 1, 0x7FFFFFFF));
 }
 
+int ProgressStart(uint32_t received, uint32_t chunk) {
+  const uint32_t step = std::max<uint32_t>(chunk, 1);
+  const uint64_t done = (uint64_t{received} + step / 2) / step;
+  return static_cast<int>(std::min<uint64_t>(done + 1, 0x7FFFFFFF));
+}
+
 uint32_t NextReadSize(uint32_t size, uint32_t received, uint32_t chunk, bool to_memory) {
   // Without a Content-Length the body may be endless: the 32-bit count of
   // received bytes is the bound (one less, so that it never wraps to a size
@@ -197,6 +203,19 @@ std::string InternetErrorReason(uint32_t code) {
       return "the secure connection to the server failed";
     default:
       return {};
+  }
+}
+
+bool IsPassingNetworkError(uint32_t code) {
+  switch (code) {
+    case 12007:  // ERROR_INTERNET_NAME_NOT_RESOLVED
+    case 12029:  // ERROR_INTERNET_CANNOT_CONNECT
+    case 12030:  // ERROR_INTERNET_CONNECTION_ABORTED
+    case 12031:  // ERROR_INTERNET_CONNECTION_RESET
+    case 12152:  // ERROR_HTTP_INVALID_SERVER_RESPONSE
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -53,6 +53,9 @@ std::string DisplayName(std::string_view url);
 uint32_t ChunkSize(uint32_t size);
 // The progress bar's maximum: one step per chunk plus the starting one.
 int ProgressMaximum(uint32_t size, uint32_t chunk);
+// The bar's starting position: the chunks already received (those an
+// earlier attempt kept, shown as done), rounded, plus the starting step.
+int ProgressStart(uint32_t received, uint32_t chunk);
 
 // How many bytes the next read may ask for: a chunk, but never past the
 // announced size, nor past what a 32-bit count or the memory cap can hold.
@@ -91,6 +94,12 @@ std::string StatusErrorText(std::string_view url, uint32_t status, std::string_v
 // server name, connection, certificates: expired, another name, untrusted);
 // empty for other codes, whose system text is used instead.
 std::string InternetErrorReason(uint32_t code);
+// The WinINet errors of a connection that failed or broke off on the way
+// (name not resolved, no connection, aborted, reset, a garbled answer):
+// another attempt a little later may get through. Certificates and the like
+// fail the same way every time, and a time-out has already made the user
+// wait as long as a download may.
+bool IsPassingNetworkError(uint32_t code);
 // A network step that lasted its whole time-out ended by it, whatever error
 // the system reports for it.
 std::string TimeoutReason(uint32_t milliseconds);

@@ -106,6 +106,14 @@ TEST(DownloadRules, ChunksAndProgressSteps) {
     EXPECT_EQ(ChunkSize(c.size), c.chunk) << c.size;
     EXPECT_EQ(ProgressMaximum(c.size, c.chunk), c.maximum) << c.size;
   }
+  // A download that continues kept bytes starts with them done: the chunks
+  // they fill, rounded to the nearest, plus the starting step.
+  EXPECT_EQ(ProgressStart(0, 8192), 1);
+  EXPECT_EQ(ProgressStart(4095, 8192), 1);
+  EXPECT_EQ(ProgressStart(4096, 8192), 2);
+  EXPECT_EQ(ProgressStart(500000, 8192), 62);
+  EXPECT_EQ(ProgressStart(kUnknownSize - 1, 1), 0x7FFFFFFF);
+  EXPECT_EQ(ProgressStart(10, 0), 11);
 }
 
 TEST(DownloadRules, ReadsStopAtTheAnnouncedSizeAndAtTheBounds) {
@@ -187,6 +195,12 @@ TEST(DownloadRules, FailureTexts) {
   EXPECT_EQ(InternetErrorReason(12037), "the server's certificate has expired or is not yet valid");
   EXPECT_EQ(InternetErrorReason(12045), "the server's certificate is not from a trusted authority");
   EXPECT_EQ(InternetErrorReason(1), "");
+  // Passing troubles of the connection are worth another attempt; a
+  // certificate's fault is not, nor a time-out, which took long enough.
+  for (uint32_t code : {12007u, 12029u, 12030u, 12031u, 12152u})
+    EXPECT_TRUE(IsPassingNetworkError(code)) << code;
+  for (uint32_t code : {12002u, 12037u, 12038u, 12045u, 12057u, 0u, 5u})
+    EXPECT_FALSE(IsPassingNetworkError(code)) << code;
   EXPECT_EQ(TimeoutReason(180000), "the server did not answer within 180 seconds");
   EXPECT_EQ(NotFoundText("http://x/a.exe"), "http://x/a.exe --- File Not Found !");
   EXPECT_EQ(ReadErrorText("a.exe", ""), "a.exe --- Error downloading file");

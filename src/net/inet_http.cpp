@@ -9,6 +9,8 @@
 
 #include "net/bytes_rate.h"
 #include "net/download_rules.h"
+#include "net/kept_download.h"
+#include "net/resume_rules.h"
 #include "net/wininet_binding.h"
 #include "ui/download_abort.h"
 #include "ui/progress_bar.h"
@@ -38,11 +40,12 @@ constexpr DWORD kPumpIntervalMs = 5;
 // when it is full: one file write per several chunks of the network.
 constexpr size_t kWriteBufferSize = 64 * 1024;
 constexpr DWORD kClockSlackMs = 500;
-// The warm-up request reads nothing, but WinINet may read an unread answer
-// to its end before the handle closes (Wine does, for a whole setup file):
-// asking for the first byte only keeps that answer small. A server that
-// ignores ranges answers in full, as without the header.
-constexpr char kFirstByteOnly[] = "Range: bytes=0-0\r\n";
+// The warm-up and the size query ask with HEAD: WinINet reads an unread
+// body to its end before the handle closes (Wine does, for a whole setup
+// file), and a server that ignores ranges would send the whole file for a
+// GET of one byte.
+constexpr char kHead[] = "HEAD";
+constexpr char kGet[] = "GET";
 
 // The time-outs go on the session and again on every request: Wine takes
 // the send and receive time-outs from the request handle only.
@@ -57,20 +60,30 @@ void SetInternetTimeouts(HINTERNET handle, DWORD milliseconds) {
   }
 }
 
+// Why a step of a download failed; empty text when it did not.
+struct Failure {
+  std::string text;
+  // The connection failed or broke off on the way: another attempt may get
+  // through (DownloadReport::broken).
+  bool passing = false;
+};
+
 // Why a network call failed: a call that lasted its time-out ended by it;
 // else the reason the user can act on, WinINet's own text, the system's, or
 // the server's last words.
-std::string FailureReason(DWORD error, DWORD elapsed, DWORD timeout) {
-  // The clock's ticks are coarser than the system's wait.
-  if (elapsed + kClockSlackMs >= timeout) return TimeoutReason(timeout);
-  std::string reason = InternetErrorReason(error);
+Failure NetworkFailure(DWORD error, DWORD elapsed, DWORD timeout) {
+  // The clock's ticks are coarser than the system's wait. A time-out is
+  // not tried again: the user has waited as long as a step may take.
+  if (elapsed + kClockSlackMs >= timeout) return {TimeoutReason(timeout), false};
+  Failure failure{InternetErrorReason(error), IsPassingNetworkError(error)};
+  std::string& reason = failure.text;
   if (reason.empty()) reason = inet::ErrorText(error);
   if (reason.empty()) reason = inet::LastResponseText();
   if (reason.empty()) {
     ::SetLastError(error);
     reason = LastErrorText();
   }
-  return reason;
+  return failure;
 }
 
 // An answered request and the connection it came over, closed together
@@ -109,45 +122,56 @@ DWORD UnderlyingCertificateError(HINTERNET request, const std::string& headers) 
   return error == 0 ? ERROR_INTERNET_SEC_CERT_REV_FAILED : error;
 }
 
-// Sends one GET for the address; empty when an answer came, else why not.
-std::string SendGet(HINTERNET session, const UrlParts& url, const std::string& headers, DWORD flags,
-                    DWORD timeout, Request& out) {
+// How one request is made: its verb, extra headers, flags and time-out.
+struct RequestForm {
+  const char* verb = kGet;
+  std::string headers;
+  DWORD flags = 0;
+  DWORD timeout = kProbeTimeoutMs;
+};
+// The warm-up's and the size query's request.
+const RequestForm kProbe{kHead, "", 0, kProbeTimeoutMs};
+
+// Sends one request for the address; no failure when an answer came.
+Failure Send(HINTERNET session, const UrlParts& url, const RequestForm& form, Request& out) {
   out.request.Close();
   out.connection.Reset(inet::Connect(session, url.host, url.port, url.user, url.password));
-  if (!out.connection) return FailureReason(::GetLastError(), 0, timeout);
+  if (!out.connection) return NetworkFailure(::GetLastError(), 0, form.timeout);
   // Redirects are followed by the caller, which counts them.
   const DWORD request_flags =
-      flags | INTERNET_FLAG_NO_AUTO_REDIRECT | (url.secure ? INTERNET_FLAG_SECURE : 0);
-  out.request.Reset(inet::OpenRequest(out.connection.Get(), url.object, request_flags));
-  if (!out.request) return FailureReason(::GetLastError(), 0, timeout);
-  SetInternetTimeouts(out.request.Get(), timeout);
+      form.flags | INTERNET_FLAG_NO_AUTO_REDIRECT | (url.secure ? INTERNET_FLAG_SECURE : 0);
+  out.request.Reset(inet::OpenRequest(out.connection.Get(), form.verb, url.object, request_flags));
+  if (!out.request) return NetworkFailure(::GetLastError(), 0, form.timeout);
+  SetInternetTimeouts(out.request.Get(), form.timeout);
   const DWORD started = ::GetTickCount();
-  if (!inet::SendRequest(out.request.Get(), headers)) {
+  if (!inet::SendRequest(out.request.Get(), form.headers)) {
     DWORD error = ::GetLastError();
     if (error == ERROR_INTERNET_SEC_CERT_REV_FAILED)
-      error = UnderlyingCertificateError(out.request.Get(), headers);
-    return FailureReason(error, ::GetTickCount() - started, timeout);
+      error = UnderlyingCertificateError(out.request.Get(), form.headers);
+    return NetworkFailure(error, ::GetTickCount() - started, form.timeout);
   }
   out.status = QueryStatus(out.request.Get());
   out.status_text = QueryText(out.request.Get(), HTTP_QUERY_STATUS_TEXT);
-  return "";
+  return {};
 }
 
 // Opens `address` over the session, following at most kMaxRedirects
-// redirects; the error text (naming `shown_url`) or empty.
-std::string OpenRequest(HINTERNET session, const std::string& address, const std::string& shown_url,
-                        const std::string& headers, DWORD flags, DWORD timeout, Request& out) {
+// redirects; the failure's text names `shown_url`.
+Failure OpenRequest(HINTERNET session, const std::string& address, const std::string& shown_url,
+                    const RequestForm& form, Request& out) {
   std::string current = address;
   for (int redirects = 0;; ++redirects) {
     const std::optional<UrlParts> url = SplitUrl(current);
-    if (!url) return OpenErrorText(shown_url, Concat({"not an http or https address: ", current}));
-    if (const std::string reason = SendGet(session, *url, headers, flags, timeout, out); !reason.empty())
-      return OpenErrorText(shown_url, reason);
-    if (!IsRedirectStatus(out.status)) return "";
+    if (!url) return {OpenErrorText(shown_url, Concat({"not an http or https address: ", current}))};
+    if (Failure failure = Send(session, *url, form, out); !failure.text.empty()) {
+      failure.text = OpenErrorText(shown_url, failure.text);
+      return failure;
+    }
+    if (!IsRedirectStatus(out.status)) return {};
     if (redirects == kMaxRedirects)
-      return OpenErrorText(shown_url, Concat({"more than ", std::to_string(kMaxRedirects), " redirects"}));
+      return {OpenErrorText(shown_url, Concat({"more than ", std::to_string(kMaxRedirects), " redirects"}))};
     current = ResolveRedirect(current, QueryText(out.request.Get(), HTTP_QUERY_LOCATION));
-    if (current.empty()) return OpenErrorText(shown_url, "a redirect without an address");
+    if (current.empty()) return {OpenErrorText(shown_url, "a redirect without an address")};
     TraceStep({" HTTP redirect ", std::to_string(out.status), " to ", current});
   }
 }
@@ -155,12 +179,13 @@ std::string OpenRequest(HINTERNET session, const std::string& address, const std
 // Some servers answer the first request of a connection slowly or not at all
 // (dial-up, proxies waking up); one request that is thrown away gets that
 // over with before the real one. Its answer and its failures do not matter.
+// It asks with HEAD, so that no server sends a body for it.
 void WarmUpUrl(const std::string& url) {
   InetHandle session(inet::Open(kProbeAgent));
   if (!session) return;
   SetInternetTimeouts(session.Get(), kProbeTimeoutMs);
   Request request;
-  OpenRequest(session.Get(), url, url, kFirstByteOnly, 0, kProbeTimeoutMs, request);
+  (void)OpenRequest(session.Get(), url, url, kProbe, request);
 }
 
 uint32_t QueryContentLength(HINTERNET request) {
@@ -180,21 +205,6 @@ uint32_t QueryLastModified(HINTERNET request) {
       {time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds});
 }
 
-// Partial files of earlier attempts at the same target; read-only files
-// stay, and so does anything that is not target + "." + something.
-void DeleteLeftovers(const std::string& target) {
-  const std::string name = FileNamePart(target);
-  const std::string folder = target.substr(0, target.size() - name.size());
-  WIN32_FIND_DATAA found{};
-  const FindHandle search(::FindFirstFileA(Concat({target, ".*"}).c_str(), &found));
-  if (!search) return;
-  do {
-    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0 &&
-        IsLeftoverName(name, found.cFileName))
-      ::DeleteFileA((folder + found.cFileName).c_str());
-  } while (::FindNextFileA(search.Get(), &found));
-}
-
 // Size on disk; 0 when the file does not exist.
 uint64_t FileSizeOf(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -203,23 +213,20 @@ uint64_t FileSizeOf(const std::string& path) {
 }
 
 struct Body {
-  std::string error;
+  Failure failure;
   bool ended = false;  // the server said the body is over: every byte is here
 };
 
-// The read loop of one opened request.
-Body ReadBody(HINTERNET request, const std::string& display, uint32_t size, const std::string& temporary,
-              std::string& content, TProgBar* bar) {
+// The read loop of one opened request, into `file` when there is one (open
+// at its end, `received` bytes in it), else into `content`.
+Body ReadBody(HINTERNET request, const std::string& display, uint32_t size, uint32_t received,
+              FileWriter* file, std::string& content, TProgBar* bar) {
   const uint32_t chunk = ChunkSize(size);
-  if (bar) bar->Start(1, ProgressMaximum(size, chunk));
+  // The bytes kept from earlier attempts show as done.
+  if (bar) bar->Start(ProgressStart(received, chunk), ProgressMaximum(size, chunk));
   TBytesRate meter(UseKilobytes(size), UseMegabytes(size));
   if (bar) bar->Caption(display);
 
-  // The partial file is always new: nothing of that name (a leftover that
-  // could not go, or a link planted to lead the bytes elsewhere) is
-  // written through.
-  std::optional<FileWriter> file;
-  if (!temporary.empty()) file.emplace(temporary, FileWriter::Mode::kCreateNew);
   // Filled chunk by chunk, written when the next chunk would not fit.
   std::vector<char> buffer(std::max<size_t>(kWriteBufferSize, kReadBufferSize));
   size_t filled = 0;
@@ -229,9 +236,8 @@ Body ReadBody(HINTERNET request, const std::string& display, uint32_t size, cons
     return ok;
   };
   Body body;
-  std::string& error = body.error;
+  std::string& error = body.failure.text;
   if (file && !file->IsOpen()) error = ReadErrorText(display, LastErrorText());
-  uint32_t received = 0;
   DWORD last_pump = ::GetTickCount() - kPumpIntervalMs;
   while (error.empty()) {
     // Between chunks the windows get their messages, without sleeping: a
@@ -248,7 +254,7 @@ Body ReadBody(HINTERNET request, const std::string& display, uint32_t size, cons
       error = kAbortedText;
       break;
     }
-    const uint32_t wanted = NextReadSize(size, received, chunk, temporary.empty());
+    const uint32_t wanted = NextReadSize(size, received, chunk, file == nullptr);
     DWORD n = 0;
     bool ok = true;
     if (wanted == 0) {
@@ -271,7 +277,13 @@ Body ReadBody(HINTERNET request, const std::string& display, uint32_t size, cons
       ok = false;
     }
     if (!ok) {
-      error = ReadErrorText(display, FailureReason(::GetLastError(), ::GetTickCount() - started, kTimeoutMs));
+      // A read that fails in the middle is the connection's, and worth
+      // another attempt unless it waited out its time.
+      const DWORD code = ::GetLastError();
+      const DWORD elapsed = ::GetTickCount() - started;
+      body.failure = NetworkFailure(code, elapsed, kTimeoutMs);
+      body.failure.text = ReadErrorText(display, body.failure.text);
+      body.failure.passing = elapsed + kClockSlackMs < kTimeoutMs && code != ERROR_INTERNET_TIMEOUT;
       break;
     }
     received += n;
@@ -285,87 +297,193 @@ Body ReadBody(HINTERNET request, const std::string& display, uint32_t size, cons
       // The end of the data: complete when no length was announced (a
       // chunked answer ends with its last chunk, a plain one when the server
       // closes), else only with every announced byte.
-      if (size != kUnknownSize && received < size)
+      if (size != kUnknownSize && received < size) {
         error = ReadErrorText(display, Concat({"the connection closed after ", std::to_string(received),
                                                " of ", std::to_string(size), " bytes"}));
-      else
+        body.failure.passing = true;
+      } else {
         body.ended = true;
+      }
       break;
     }
   }
   if (file) {
+    // What arrived stays for a later attempt, also after a failure.
     if (!flush() && error.empty()) error = ReadErrorText(display, LastErrorText());
     file->Close();
   }
   return body;
 }
 
-// Reads an opened request into the target (through its partial file) or
-// into `content`; the error text or empty.
-std::string Receive(HINTERNET request, HWND window, const std::string& display, const std::string& target,
-                    std::string& content, TProgBar* bar) {
-  const uint32_t size = QueryContentLength(request);
-  const uint32_t stamp = QueryLastModified(request);
-  if (reinterpret_cast<uintptr_t>(window) > 10) ::ShowWindow(window, SW_SHOW);
-  std::string temporary;
-  if (!target.empty()) {
-    temporary = TemporaryPath(target, size, stamp);
-    DeleteLeftovers(target);
+// Where one answer's body goes and what is done with it.
+struct Receiving {
+  HWND window = nullptr;
+  std::string url, display, target;
+  TProgBar* bar = nullptr;
+  // The complete file stays as its partial file, with its record, for the
+  // download that follows to take (the size query's read of a whole file).
+  bool keep_partial = false;
+};
+
+// The complete partial file takes the target's place.
+Failure TakeComplete(const Receiving& to, const std::string& partial) {
+  if (!TakePartialFile(partial, to.target)) return {ReadErrorText(to.display, LastErrorText())};
+  return {};
+}
+
+// Reads an opened request into the target (through its partial file,
+// continuing `kept` when given) or into `content`.
+Failure Receive(HINTERNET request, const Receiving& to, KeptDownload* kept, const ResumePlan& plan,
+                std::string& content) {
+  uint32_t size = QueryContentLength(request);
+  uint32_t received = 0;
+  std::string partial;
+  FileWriter started;
+  FileWriter* file = nullptr;
+  if (kept) {
+    size = plan.total;
+    received = plan.offset;
+    partial = kept->partial;
+    file = &kept->file;
+    TraceStep({" HTTP resume at ", std::to_string(received), " of ", std::to_string(size), "  ", to.url});
+  } else if (!to.target.empty()) {
+    ResumeRecord record;
+    record.url = to.url;
+    record.total = size;
+    record.stamp = QueryLastModified(request);
+    record.validator =
+        ValidatorOf(QueryText(request, HTTP_QUERY_ETAG), QueryText(request, HTTP_QUERY_LAST_MODIFIED));
+    partial = TemporaryPath(to.target, size, record.stamp);
+    started = StartPartialFile(to.target, partial, record);
+    file = &started;
   }
-  const Body body = ReadBody(request, display, size, temporary, content, bar);
-  if (DownloadAbortRequested()) return kAbortedText;
-  if (!body.error.empty()) return body.error;
-  if (temporary.empty() || !body.ended) return "";
-  if (size != kUnknownSize && FileSizeOf(temporary) != size)
-    return ReadErrorText(display, "the file on disk is not the size announced");
-  // The whole file is there: it takes the target's place, and a file or
-  // link of that name goes (never written through).
-  if (!::MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING))
-    return ReadErrorText(display, LastErrorText());
-  return "";
+  if (reinterpret_cast<uintptr_t>(to.window) > 10) ::ShowWindow(to.window, SW_SHOW);
+  const Body body = ReadBody(request, to.display, size, received, file, content, to.bar);
+  if (DownloadAbortRequested()) return {kAbortedText};
+  if (!body.failure.text.empty()) return body.failure;
+  if (partial.empty() || !body.ended || to.keep_partial) return {};
+  if (size != kUnknownSize && FileSizeOf(partial) != size) {
+    // Kept bytes that do not add up are no base for another attempt.
+    DeleteLeftovers(to.target);
+    return {ReadErrorText(to.display, "the file on disk is not the size announced"), true};
+  }
+  return TakeComplete(to, partial);
+}
+
+// What the answer to a download's request means, with what was kept; fills
+// `report` with the bytes taken over.
+Failure Answer(Request& request, const ResumePlan& plan, KeptDownload& kept, const Receiving& to,
+               std::string& content, DownloadReport& report) {
+  HINTERNET handle = request.request.Get();
+  const uint32_t length = QueryContentLength(handle);
+  const ResumeVerdict verdict =
+      JudgeResumeAnswer(plan, request.status, QueryText(handle, HTTP_QUERY_CONTENT_RANGE), length);
+  if (verdict != ResumeVerdict::kAppend) kept.file.Close();
+  switch (verdict) {
+    case ResumeVerdict::kNotFile:
+      return {StatusErrorText(to.url, request.status, request.status_text)};
+    case ResumeVerdict::kDiscard:
+      DeleteLeftovers(to.target);
+      return {ReadErrorText(to.display, "the answer to the request for the rest did not fit what was kept"),
+              true};
+    case ResumeVerdict::kTakeKept: {
+      TraceStep({" HTTP unchanged, kept whole  ", to.url});
+      // Every byte was here already: the bar shows it done.
+      const int steps = ProgressMaximum(plan.total, ChunkSize(plan.total));
+      if (to.bar) to.bar->Start(steps, steps);
+      report.resumed_from = plan.offset;
+      return TakeComplete(to, kept.partial);
+    }
+    case ResumeVerdict::kAppend:
+      report.resumed_from = plan.offset;
+      return Receive(handle, to, &kept, plan, content);
+    case ResumeVerdict::kWhole:
+      break;
+  }
+  if (length == 0) return {NotFoundText(to.url)};
+  return Receive(handle, to, nullptr, plan, content);
+}
+
+// The whole size from one byte asked for with a range. A server that
+// ignores the range sends the whole file: its length is the size, and the
+// body, on its way anyway, becomes `keep_as`'s download when there is one.
+int32_t RangedSizeRead(HINTERNET session, const std::string& url, const std::string& keep_as) {
+  Request request;
+  if (!OpenRequest(session, url, url, {kGet, kFirstByteOnly, 0, kTimeoutMs}, request).text.empty()) return -1;
+  HINTERNET handle = request.request.Get();
+  if (request.status == 206) {
+    const std::optional<ContentRange> range = ParseContentRange(QueryText(handle, HTTP_QUERY_CONTENT_RANGE));
+    return range ? static_cast<int32_t>(range->complete) : -1;
+  }
+  const uint32_t length = QueryContentLength(handle);
+  if (request.status != 200 || length == kUnknownSize) return -1;
+  if (!keep_as.empty() && length > 0) {
+    Receiving to;
+    to.url = url;
+    to.display = DisplayName(url);
+    to.target = keep_as;
+    to.keep_partial = true;
+    std::string ignored;
+    (void)Receive(handle, to, nullptr, {}, ignored);
+  }
+  return static_cast<int32_t>(length);
 }
 
 }  // namespace
 
 Outcome HTTP_DownloadFile_Incremental(HWND window, const std::string& url, const std::string& target,
-                                      std::string& content, TProgBar* bar) {
-  const std::string display = DisplayName(url);
-  std::string error;
+                                      std::string& content, TProgBar* bar, DownloadReport* report) {
+  DownloadReport unused;
+  DownloadReport& out = report ? *report : unused;
+  out = {};
+  Receiving to;
+  to.window = window;
+  to.url = url;
+  to.display = DisplayName(url);
+  to.target = target;
+  to.bar = bar;
+  Failure failure;
   content.clear();
   WarmUpUrl(url);
   {
+    // What earlier attempts kept, and so what to ask for.
+    KeptDownload kept = target.empty() ? KeptDownload() : FindKeptDownload(target);
+    const ResumePlan plan = PlanResume(kept.record, url, kept.size);
     InetHandle session(inet::Open(kDownloadAgent));
     if (!session) {
-      error = kInitErrorText;
+      failure.text = kInitErrorText;
     } else {
       SetInternetTimeouts(session.Get(), kTimeoutMs);
       Request request;
-      error =
-          OpenRequest(session.Get(), UrlWithScheme(url), url, "", INTERNET_FLAG_RELOAD, kTimeoutMs, request);
-      if (error.empty() && !IsFileStatus(request.status, false))
-        error = StatusErrorText(url, request.status, request.status_text);
-      if (error.empty() && QueryContentLength(request.request.Get()) == 0) error = NotFoundText(url);
-      if (error.empty()) error = Receive(request.request.Get(), window, display, target, content, bar);
+      failure = OpenRequest(session.Get(), UrlWithScheme(url), url,
+                            {kGet, plan.headers, INTERNET_FLAG_RELOAD, kTimeoutMs}, request);
+      if (failure.text.empty()) failure = Answer(request, plan, kept, to, content, out);
     }
   }
-  if (error.empty()) return Outcome::Done();
-  Trace(DownloadTraceLine(::GetCurrentProcessId(), error));
+  if (failure.text.empty()) return Outcome::Done();
+  Trace(DownloadTraceLine(::GetCurrentProcessId(), failure.text));
   // The user asked for the end: a decision of theirs, not a failure.
-  if (error == kAbortedText) return Outcome::Declined();
-  return Outcome::Failed(error);
+  if (failure.text == kAbortedText) return Outcome::Declined();
+  out.broken = failure.passing;
+  return Outcome::Failed(failure.text);
 }
 
-int32_t HTTP_GetFileSize(const std::string& url) {
+int32_t HTTP_GetFileSize(const std::string& url, const std::string& keep_as) {
   WarmUpUrl(url);
   InetHandle session(inet::Open(kProbeAgent));
   if (!session) return -1;
   SetInternetTimeouts(session.Get(), kProbeTimeoutMs);
+  int32_t value = -1;
   Request request;
-  if (!OpenRequest(session.Get(), url, url, "", 0, kProbeTimeoutMs, request).empty()) return -1;
-  // The length of an error page is not the file's size.
-  const int32_t value = IsFileStatus(request.status, false)
-                            ? static_cast<int32_t>(QueryContentLength(request.request.Get()))
-                            : -1;
+  // HEAD first: the size without the body. The length of an error page is
+  // not the file's size.
+  if (OpenRequest(session.Get(), url, url, kProbe, request).text.empty()) {
+    const uint32_t length = QueryContentLength(request.request.Get());
+    if (HeadTellsSize(request.status, length))
+      value = static_cast<int32_t>(length);
+    else if (WorthARangedSizeRead(request.status))
+      value = RangedSizeRead(session.Get(), url, keep_as);
+  }
   Trace({"HTTP_GetFileSize=", std::to_string(value), "  ", url});
   return value;
 }

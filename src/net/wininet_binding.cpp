@@ -100,10 +100,9 @@ HINTERNET Connect(HINTERNET session, const std::string& host, uint16_t port, con
                   password.empty() ? nullptr : password.c_str(), INTERNET_SERVICE_HTTP, 0, 0);
 }
 
-HINTERNET OpenRequest(HINTERNET connection, const std::string& object, DWORD flags) {
+HINTERNET OpenRequest(HINTERNET connection, const char* verb, const std::string& object, DWORD flags) {
   const auto function = Bind<OpenRequestFn>(kOpenRequest);
-  return function ? function(connection, "GET", object.c_str(), nullptr, nullptr, nullptr, flags, 0)
-                  : nullptr;
+  return function ? function(connection, verb, object.c_str(), nullptr, nullptr, nullptr, flags, 0) : nullptr;
 }
 
 BOOL SendRequest(HINTERNET request, const std::string& headers) {

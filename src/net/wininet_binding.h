@@ -20,8 +20,9 @@ HINTERNET Open(const char* agent);
 // An HTTP connection to a host (user and password may be empty).
 HINTERNET Connect(HINTERNET session, const std::string& host, uint16_t port, const std::string& user,
                   const std::string& password);
-// A GET request for `object` (path and query) on the connection.
-HINTERNET OpenRequest(HINTERNET connection, const std::string& object, DWORD flags);
+// A request (`verb`: "GET" or "HEAD") for `object` (path and query) on the
+// connection.
+HINTERNET OpenRequest(HINTERNET connection, const char* verb, const std::string& object, DWORD flags);
 // Sends the request; `headers`: extra header lines, each ending with CR LF.
 BOOL SendRequest(HINTERNET request, const std::string& headers);
 BOOL QueryInfo(HINTERNET request, DWORD info, void* buffer, DWORD* length);

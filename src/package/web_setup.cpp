@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "net/download_attempts.h"
 #include "net/error_page.h"
 #include "net/inet_http.h"
 #include "package/file_info.h"
@@ -21,6 +22,7 @@
 #include "util/path_ops.h"
 #include "util/scrambled.h"
 #include "util/string_ops.h"
+#include "util/trace.h"
 
 namespace {
 
@@ -55,6 +57,39 @@ Outcome CheckFullSetupHash(const TGFileInfo& own, const std::string& file, const
               "Please download the web setup again from its publisher."}));
 }
 
+// The attempts at the full setup file: a transfer that breaks off is tried
+// again after a growing pause and continues what arrived; a file completed
+// that way runs only with the SHA-256 the web stub was built for, where it
+// names one.
+class WebAttempts final : public DownloadAttemptHost {
+ public:
+  WebAttempts(const TGFileInfo& own, HWND owner, const std::string& url, const std::string& target,
+              TProgBar* progress)
+      : own_(own), owner_(owner), url_(url), target_(target), progress_(progress) {}
+
+  Outcome Attempt(DownloadReport& report) override {
+    std::string content;
+    return HTTP_DownloadFile_Incremental(owner_, url_, target_, content, progress_, &report);
+  }
+  bool Pause(uint32_t milliseconds, int next, const Outcome&) override {
+    TraceStep({" Download attempt ", std::to_string(next), " in ", std::to_string(milliseconds), " ms"});
+    WaitPumping(0, milliseconds);
+    return !DownloadAbortRequested();
+  }
+  bool ResumedFileRight() override {
+    if (CheckFullSetupHash(own_, target_, FileNamePart(target_)).done()) return true;
+    ::DeleteFileA(target_.c_str());
+    return false;
+  }
+
+ private:
+  const TGFileInfo& own_;
+  HWND owner_;
+  const std::string& url_;
+  const std::string& target_;
+  TProgBar* progress_;
+};
+
 // Downloads the setup file into the temporary path.
 Outcome Download(RunContext& run, const std::string& url, const std::string& target, bool hidden) {
   const TGFileInfo& own = run.own;
@@ -76,8 +111,8 @@ Outcome Download(RunContext& run, const std::string& url, const std::string& tar
   HWND owner = hidden || !run.window ? nullptr : run.window->Handle();
   TProgBar* progress = run.window ? &run.window->Progress() : nullptr;
   if (outcome.done()) {
-    std::string content;
-    outcome = HTTP_DownloadFile_Incremental(owner, url, target, content, progress);
+    WebAttempts attempts(own, owner, url, target, progress);
+    outcome = DownloadWithAttempts(attempts);
   }
   WaitPumping(0, setup::kAfterDownloadMs);
   if (run.window) run.window->MainProgressCallback(0, kResetSteps, 0, 1);

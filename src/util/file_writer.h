@@ -18,6 +18,10 @@ class FileWriter {
     kCreate,          // create the file, replacing one that is there
     kCreateNew,       // create the file; fails when any file or link of that name is there
     kAppendExisting,  // open a file that is there and write at its end; fails when it is missing
+    // Open a plain file that is there and write at its end; fails for a
+    // link or junction (opened itself, never followed) and for a file with
+    // more than one name, whose bytes would land under another name too.
+    kAppendPlain,
   };
 
   FileWriter() = default;
@@ -33,6 +37,11 @@ class FileWriter {
   // True when every byte was written; large writes go in pieces.
   bool Append(const void* data, size_t size);
   bool Append(const std::string& text) { return Append(text.data(), text.size()); }
+  // The file's identity on its volume (serial number and file index) as
+  // text; empty when the system cannot tell it. Under Wine a link to a file
+  // shows the file it leads to, so a link planted at a known name is told
+  // from the file that was there by this identity.
+  std::string Identity() const;
   // Sets the last-write time (a packed DOS date and time; 0 leaves it).
   bool SetDosDate(uint32_t dos_date);
   void Close() { file_.Reset(); }

@@ -174,7 +174,10 @@ class AgentInstallation : public ::testing::Test {
   }
   // The INFO file the server gives, as text.
   void ServeInfo(const std::string& text) const { web::WriteAll(served_ / kInfoName, text); }
-  size_t InfoRequests() const { return web::CountOf(web::AccessLog(), "GET /" + name_ + "/" + kInfoName); }
+  // Requests for the INFO file of any kind (the warm-up asks with HEAD).
+  size_t InfoRequests() const {
+    return web::LoggedRequests(web::AccessLog(), "/" + name_ + "/" + kInfoName).size();
+  }
 
   static HWND AgentWindow() { return ::FindWindowA(kAgentClass, nullptr); }
   // A settings command through the agent's window, as the installed

@@ -160,9 +160,23 @@ TEST_F(AgentUpdate, ForcedConfirmationsOnTheRealBoxes) {
 }
 
 // A download that does not bring the setup runs nothing: a server page
-// served in place of the file, and a server that stops in the middle. A
-// missing file never gets that far: its size does not match.
+// served in place of the file, and a server that stops in the middle (and
+// so breaks off every attempt of the check). A missing file never gets that
+// far: its size does not match.
 TEST_F(AgentUpdate, ABrokenDownloadRunsNothing) {
+  // The partial file of the update beside the program (Setup2.exe.N).
+  const auto KeptFiles = [this] {
+    std::vector<fs::path> kept;
+    const std::string prefix = std::string(kUpdateName) + ".";
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(app_, ignored)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(prefix) && name.size() > prefix.size() &&
+          name.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+        kept.push_back(entry.path());
+    }
+    return kept;
+  };
   SetOriginal("AutoUpdate", "s5", "Unable to Download File!");
   const struct Case {
     const char* name;
@@ -199,10 +213,17 @@ TEST_F(AgentUpdate, ABrokenDownloadRunsNothing) {
       fixture::BoxAnswerer answerer([&](HWND box, const std::string& text) {
         // Yes to the download; once it runs, the server goes away.
         if (stopped && text.find("Unable") == std::string::npos) {
-          // The slow server needs many seconds for the setup: stopped after
-          // two, the transfer breaks in its middle.
+          // The slow server needs many seconds for the setup: stopped once
+          // the first bytes are beside the program, the transfer breaks in
+          // its middle.
           fixture::PressAltKey(box, 'y');
-          ::Sleep(2500);
+          WaitFor(
+              [&] {
+                const std::vector<fs::path> kept = KeptFiles();
+                std::error_code gone;
+                return !kept.empty() && fs::file_size(kept[0], gone) > 0 && !gone;
+              },
+              30000);
           web::StopDoomedServer(server);
           return;
         }
@@ -221,6 +242,22 @@ TEST_F(AgentUpdate, ABrokenDownloadRunsNothing) {
     EXPECT_EQ(Report(), "") << "no setup ran";
     EXPECT_EQ(AppLog().find("WM_CLOSE"), std::string::npos) << "the application was not stopped";
     EXPECT_FALSE(fs::exists(app_ / kUpdateName));
+    if (stopped) {
+      // A server that breaks off every attempt: given up after the last one,
+      // and what arrived waits beside the program for the next check, never
+      // run.
+      EXPECT_NE(LogText().find("Download attempt 4 of 4 in 8 s: "), std::string::npos) << LogText();
+      EXPECT_EQ(LogText().find("Download attempt 5"), std::string::npos) << LogText();
+      const std::vector<fs::path> kept = KeptFiles();
+      ASSERT_EQ(kept.size(), 1u) << LogText();
+      EXPECT_TRUE(fs::exists(app_ / (std::string(kUpdateName) + ".resume"))) << "and its record";
+      const fs::path& partial = kept[0];
+      const std::string setup = ReadAll(served_ / kUpdateName);
+      const std::string arrived = ReadAll(partial);
+      EXPECT_GT(arrived.size(), 0u);
+      EXPECT_LT(arrived.size(), setup.size());
+      EXPECT_TRUE(setup.starts_with(arrived));
+    }
     if (c.told == nullptr) {
       // Only the confirmation of the download would have asked; it never came.
       EXPECT_TRUE(texts.empty()) << texts[0];

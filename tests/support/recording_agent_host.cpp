@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ini_text.h"
+#include "net/download_rules.h"
 #include "package/byte_source.h"
 #include "release_crypto.h"
 #include "util/narrow.h"
@@ -156,26 +157,67 @@ Outcome RecordingAgentHost::InternetConnected() {
 }
 
 Outcome RecordingAgentHost::Download(const std::string& url, const std::string& target, std::string& content,
-                                     bool) {
+                                     bool, DownloadReport& report) {
   events.push_back(Concat({"download ", url}));
   content.clear();
+  report = {};
   const auto found = served.find(url);
   if (found == served.end()) return Outcome::Failed(Concat({"404 File Not Found: ", url}));
-  if (found->second.aborted) return Outcome::Declined();
-  if (!found->second.failure.empty()) return Outcome::Failed(found->second.failure);
-  if (target.empty())
-    content = found->second.content;
-  else
-    files[target] = found->second.content;
+  ServedFile& file = found->second;
+  if (file.aborted) return Outcome::Declined();
+  if (!file.failure.empty()) return Outcome::Failed(file.failure);
+  const auto broken = [&](size_t received) {
+    --file.breaks;
+    report.broken = true;
+    return Outcome::Failed(
+        ReadErrorText(DisplayName(url), Concat({"the connection closed after ", std::to_string(received),
+                                                " of ", std::to_string(file.content.size()), " bytes"})));
+  };
+  if (target.empty()) {
+    // A body in memory is not kept: a broken one is lost.
+    const size_t arrived =
+        file.breaks > 0 ? std::min(file.break_after, file.content.size()) : file.content.size();
+    sent[url] += arrived;
+    if (file.breaks > 0) return broken(arrived);
+    content = file.content;
+    return Outcome::Done();
+  }
+  // What an earlier attempt kept is continued when the server sends the
+  // rest of the same version; otherwise the whole file starts over.
+  KeptPart part;
+  if (const auto earlier = kept.find(target); earlier != kept.end() && file.ranges &&
+                                              earlier->second.url == url &&
+                                              earlier->second.version == file.content)
+    part = earlier->second;
+  kept.erase(target);
+  const size_t offset = part.bytes.size();
+  if (offset > 0) events.push_back(Concat({"resume ", url, " at ", std::to_string(offset)}));
+  const std::string rest = file.content.substr(offset);
+  if (file.breaks > 0) {
+    const size_t arrived = std::min(file.break_after, rest.size());
+    kept[target] = {url, file.content, part.bytes + rest.substr(0, arrived)};
+    sent[url] += arrived;
+    return broken(offset + arrived);
+  }
+  // The kept bytes as they are on disk, and the rest.
+  files[target] = part.bytes + rest;
+  sent[url] += rest.size();
+  report.resumed_from = offset;
   return Outcome::Done();
 }
 
-int64_t RecordingAgentHost::RemoteFileSize(const std::string& url) {
+int64_t RecordingAgentHost::RemoteFileSize(const std::string& url, const std::string& keep_as) {
+  events.push_back(Concat({"size ", url, " kept as ", keep_as}));
   // A transfer that breaks still has its size; a failure without content
   // (a 404) has none.
   const auto found = served.find(url);
   if (found == served.end() || found->second.content.empty()) return -1;
   return static_cast<int64_t>(found->second.content.size());
+}
+
+void RecordingAgentHost::WaitPumping(uint32_t milliseconds) {
+  clock_ms += milliseconds;
+  if (on_wait) on_wait(milliseconds);
 }
 
 uint64_t RecordingAgentHost::FileSize(const std::string& path) {

@@ -3,7 +3,8 @@
 // flows run through it in milliseconds. Files are texts by path (the
 // settings store reads and writes INI keys in them as the system's INI
 // functions would); boxes are answered in order; downloads are served from a
-// table of addresses; programs run until the way the update stops them
+// table of addresses, which can break off and be continued as a server with
+// ranges continues them; programs run until the way the update stops them
 // reaches them. Every call that shows or changes something is recorded in
 // `events`, in order.
 #pragma once
@@ -40,10 +41,27 @@ struct ServedFile {
   // Its size is that of the content (a size query gets it) even when the
   // transfer fails.
   std::string content;
-  // Failed with this text instead of the content (a broken connection, a
-  // 404), or declined when `aborted` (the user closed the window).
+  // Failed with this text instead of the content (a 404, a refused
+  // certificate: nothing another attempt would change), or declined when
+  // `aborted` (the user closed the window).
   std::string failure;
   bool aborted = false;
+  // A transfer that breaks off: each of the next `breaks` attempts sends at
+  // most `break_after` bytes of what it asks for, then fails as a broken
+  // connection.
+  int breaks = 0;
+  size_t break_after = 0;
+  // The server sends the rest of a file it still has unchanged; without
+  // ranges every attempt gets the whole file.
+  bool ranges = true;
+};
+
+// What a broken transfer into a target kept: its address, the server's
+// version of the file then, and the bytes that arrived.
+struct KeptPart {
+  std::string url;
+  std::string version;
+  std::string bytes;
 };
 
 // How a running program reacts to the ways of stopping it.
@@ -60,6 +78,15 @@ class RecordingAgentHost : public AgentHost, public SettingsStore {
   mutable std::map<std::string, std::string> files;
   // Addresses ("http://..." without a trailing slash) and what they serve.
   std::map<std::string, ServedFile> served;
+  // Bytes each address sent, over all attempts.
+  std::map<std::string, size_t> sent;
+  // What broken transfers kept, by target (beside it, never run).
+  std::map<std::string, KeptPart> kept;
+  // Set while a download waits: the user closed its window.
+  bool abort_requested = false;
+  // Called by every wait after the clock moved (a test changes the server
+  // between two attempts).
+  std::function<void(uint32_t milliseconds)> on_wait;
   bool connected = true;
   // Programs that run, by path.
   std::map<std::string, RunningProgram> running;
@@ -113,9 +140,10 @@ class RecordingAgentHost : public AgentHost, public SettingsStore {
   bool InternetConnectedQuiet() override { return connected; }
   Outcome InternetConnected() override;
   Outcome Download(const std::string& url, const std::string& target, std::string& content,
-                   bool show_progress) override;
-  void ClearDownloadAbort() override {}
-  int64_t RemoteFileSize(const std::string& url) override;
+                   bool show_progress, DownloadReport& report) override;
+  void ClearDownloadAbort() override { abort_requested = false; }
+  bool DownloadAbortRequested() override { return abort_requested; }
+  int64_t RemoteFileSize(const std::string& url, const std::string& keep_as) override;
   bool FileExists(const std::string& path) override { return files.contains(path); }
   uint64_t FileSize(const std::string& path) override;
   std::string ReadFile(const std::string& path, uint64_t limit) override;
@@ -138,7 +166,7 @@ class RecordingAgentHost : public AgentHost, public SettingsStore {
   SystemValues& System() override { return system; }
   TestModeValues ReadTestModeValues() override { return test_mode_values; }
   bool DeveloperMode() override { return developer_mode; }
-  void WaitPumping(uint32_t milliseconds) override { clock_ms += milliseconds; }
+  void WaitPumping(uint32_t milliseconds) override;
   int64_t NowSeconds() override { return now_seconds; }
   std::string Today() override { return today; }
   uint32_t TickCount() override { return static_cast<uint32_t>(clock_ms); }

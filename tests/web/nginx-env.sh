@@ -6,8 +6,10 @@
 # Linux process) creates STATE/stop-NAME, a watcher stops that server and
 # creates STATE/NAME-stopped. The main server also answers with a redirect loop
 # (/loop/...), one redirect (/moved/NAME leads to /NAME), a 500 page
-# (/broken/...) and chunked bodies (/chunked/...). A "silent" server accepts
-# connections and never answers.
+# (/broken/...), chunked bodies (/chunked/...), slow ones (/slow/...) and
+# refuses HEAD requests under /nohead/. The "noranges" server has no range
+# support (max_ranges 0), slow answers and /nohead/ too. A "silent" server accepts connections and never answers.
+# Every server has the same document root.
 #
 # With root rights (CI runs as root) and openssl, https servers on localhost
 # use certificates of a test CA made here, which is put into the machine's
@@ -223,8 +225,13 @@ case "${1:-}" in
     location /slow/ { limit_rate 128k; limit_rate_after 0; }
     location /loop/ { return 302 $uri; }
     location /moved/ { rewrite ^/moved/(.*)$ /$1 redirect; }
-    location /broken/ { return 500; }'
+    location /broken/ { return 500; }
+    location /nohead/ { if ($request_method = HEAD) { return 405; } }'
     start_server "$state" main "$common" || exit 1
+    # A server without ranges: the whole file for every range request.
+    start_server "$state" noranges 'max_ranges 0;
+    location /slow/ { limit_rate 128k; limit_rate_after 0; }
+    location /nohead/ { if ($request_method = HEAD) { return 405; } }' || { "$0" stop "$2"; exit 1; }
     for name in "${doomed_servers[@]}"; do
       start_server "$state" "$name" 'location / { limit_rate 64k; }' || { "$0" stop "$2"; exit 1; }
       rm -f "$state/stop-$name" "$state/$name-stopped"
@@ -238,7 +245,7 @@ case "${1:-}" in
     state="$2/nginx-web"
     [ -d "$state" ] || exit 0
     rm -f "$state/watcher.pid"
-    for name in main "${doomed_servers[@]}" tls tls-wrong-name tls-expired tls-untrusted; do
+    for name in main noranges "${doomed_servers[@]}" tls tls-wrong-name tls-expired tls-untrusted; do
       stop_server "$state" "$name"
     done
     pid=$(cat "$state/silent.pid" 2>/dev/null || true)

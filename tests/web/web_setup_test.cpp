@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <iostream>
 #include <vector>
 
 #include "box_driver.h"
@@ -62,7 +63,8 @@ class WebSetup : public web::SetupFolders {
     EXPECT_TRUE(program.Started()) << setup;
     return program.Wait();
   }
-  size_t Requests() const { return web::CountOf(web::AccessLog(), "GET /" + name_ + "/"); }
+  // Requests of any kind (the warm-up asks with HEAD).
+  size_t Requests() const { return web::LoggedRequests(web::AccessLog(), "/" + name_ + "/").size(); }
 
   pack::Project stub_;
 };
@@ -220,6 +222,75 @@ TEST_F(WebSetup, ServerThatNeverAnswersEndsTheSetupWithAMessage) {
       << answerer.Texts()[0];
   EXPECT_EQ(EngineOrigin(), "");
   EXPECT_FALSE(fs::exists(Downloaded()));
+}
+
+// The full setup file crosses the network once, from a server with ranges
+// and from one without: nginx's access log counts its size and nothing
+// more (the warm-up asks with HEAD).
+TEST_F(WebSetup, TheFullSetupCrossesTheNetworkOnce) {
+  for (const char* server : {"main", "noranges"}) {
+    SCOPED_TRACE(server);
+    fs::remove(report_);
+    const fs::path setup = BuildFullSetup(served_ / kSetupName, "web", stub_.web_token);
+    stub_.web_url = web::Url("/" + name_, server);
+    const fs::path stub = BuildStub();
+    const size_t log_before = web::AccessLog(server).size();
+    EXPECT_EQ(Run(stub, "/hide"), 0);
+    EXPECT_EQ(EngineOrigin(), "web");
+    const uint64_t sent = web::BytesSent(web::AccessLog(server).substr(log_before), "/" + name_ + "/");
+    EXPECT_EQ(sent, fs::file_size(setup));
+    std::cout << server << ": " << sent << " bytes sent for a full setup of " << fs::file_size(setup)
+              << " bytes\n";
+  }
+}
+
+// A transfer of the full setup that breaks off after half is tried again
+// within the run and continued where it broke: the setup that runs is the
+// published one (its package checksum holds), at most 5 % more crossed the
+// network, and nothing is left in the temporary folder.
+TEST_F(WebSetup, ACutDownloadIsContinuedWithinTheRun) {
+  const fs::path slow = web::DocumentRoot() / "slow" / name_;
+  fs::create_directories(slow);
+  const fs::path setup = BuildFullSetup(slow / kSetupName, "web", stub_.web_token);
+  const std::string published = ReadAll(setup);
+  stub_.web_url = web::Url("/slow/" + name_);
+  const fs::path stub = BuildStub();
+  const size_t log_before = web::AccessLog().size();
+  web::Program program(stub.string(), "/hide");
+  ASSERT_TRUE(program.Started());
+  const auto partial = [] {
+    for (const auto& entry : fs::directory_iterator(fs::path(TempDir(true)))) {
+      const std::string name = entry.path().filename().string();
+      const std::string prefix = std::string(kSetupName) + ".";
+      if (name.starts_with(prefix) && name.size() > prefix.size() &&
+          name.find_first_not_of("0123456789", prefix.size()) == std::string::npos)
+        return entry.path();
+    }
+    return fs::path();
+  };
+  EXPECT_TRUE(web::WaitFor(
+      [&] {
+        std::error_code ignored;
+        return !partial().empty() && fs::file_size(partial(), ignored) >= published.size() / 2;
+      },
+      60000));
+  EXPECT_TRUE(web::CutTransfer(setup, "main", "/slow/" + name_ + "/" + kSetupName, published.size(),
+                               published, web::ModifiedTime(setup)));
+  EXPECT_EQ(program.Wait(120000), 0);
+  EXPECT_EQ(EngineOrigin(), "web");
+  EXPECT_TRUE(partial().empty());
+  EXPECT_FALSE(fs::exists(Downloaded()));
+  EXPECT_FALSE(fs::exists(fs::path(TempDir(true)) / (std::string(kSetupName) + ".resume")));
+  const std::string log = web::AccessLog().substr(log_before);
+  std::vector<int> statuses;
+  for (const auto& request : web::LoggedRequests(log, kSetupName))
+    if (request.method == "GET") statuses.push_back(request.status);
+  EXPECT_EQ(statuses, (std::vector<int>{200, 206})) << log;
+  const uint64_t sent = web::BytesSent(log, kSetupName);
+  EXPECT_LE(sent, published.size() * 105 / 100);
+  std::cout << "cut at half, continued: " << sent << " bytes sent for a full setup of " << published.size()
+            << " bytes\n";
+  fs::remove_all(slow);
 }
 
 // A web stub with bytes appended after its package makes its agent copy from
