@@ -219,6 +219,42 @@ TEST_F(Cli, PublishAndCheckThePublication) {
   }
 }
 
+// A canary, a channel and a halt as a release script runs them: the
+// rollout given with -D, a beta release beside the stable one, and the
+// stable release halted.
+TEST_F(Cli, ARolloutAChannelAndAHalt) {
+  WriteFile("app.dvxproj",
+            "[package]\nfiles = app\nengine = Engine.exe\n[language English]\ns0 = Title\n"
+            "[agent]\nUpdateURL = http://example.test/u\nInfoFileName = App.info\nAgentExeName = Agent.exe\n"
+            "ProductToken = token\n[publish]\nversion = 2\n");
+  ASSERT_EQ(Pack("build app.dvxproj --stub stub.exe --output Setup.exe --quiet").code, 0);
+  const Outcome canary = Pack("publish app.dvxproj --setup Setup.exe --output web -D publish.rollout=5%");
+  ASSERT_EQ(canary.code, 0) << canary.err;
+  const Outcome beta = Pack("publish app.dvxproj --setup Setup.exe --output web --channel beta");
+  ASSERT_EQ(beta.code, 0) << beta.err;
+  EXPECT_NE(beta.out.find("  App.beta.info  "), std::string::npos) << beta.out;
+  EXPECT_EQ(pack::IniText(ReadFile("web/App.beta.info")).Read("NewSetup", "RolloutPercent", "(none)"),
+            "(none)");
+
+  const Outcome shown = Pack("info web/App.info");
+  EXPECT_NE(shown.out.find("  rollout = 5% of the installations\n"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("  reached by now = 5.0% of the installations, at "), std::string::npos)
+      << shown.out;
+
+  const Outcome halted = Pack("publish app.dvxproj --output web --halt");
+  EXPECT_EQ(halted.code, 0) << halted.err;
+  EXPECT_NE(halted.out.find("halted version 2 (Stamp "), std::string::npos) << halted.out;
+  EXPECT_NE(halted.out.find("its rollout had reached 5.0% of the installations"), std::string::npos)
+      << halted.out;
+  WriteFile("v1.original", "[OriginalSetup]\r\nVersionOriginal=1\r\n");
+  const Outcome stopped = Pack("info web/App.info --original v1.original");
+  EXPECT_EQ(stopped.code, 4);
+  EXPECT_NE(stopped.out.find("GetOkToPerformAU = 8 - Release halted\n"), std::string::npos) << stopped.out;
+  EXPECT_EQ(Pack("info web/App.beta.info --original v1.original").code, 0) << "the beta release goes on";
+  EXPECT_EQ(Pack("publish app.dvxproj --output web --halt --setup Setup.exe").code, 1);
+  EXPECT_EQ(Pack("publish app.dvxproj --output empty --halt").code, 2);
+}
+
 namespace {
 
 // r || s as the DER SEQUENCE of two INTEGERs that OpenSSL verifies.
