@@ -173,13 +173,16 @@ TEST_F(Cli, BuildSummaryWarningsAndADamagedSetup) {
   EXPECT_NE(cut.out.find("DAMAGED: the file is cut short"), std::string::npos) << cut.out;
 }
 
+// A product with installed agents; its [publish] section follows.
+constexpr char kAgentProject[] =
+    "[package]\nfiles = app\nengine = Engine.exe\n[language English]\ns0 = Title\n"
+    "[agent]\nUpdateURL = http://example.test/u\nInfoFileName = App.info\nAgentExeName = Agent.exe\n"
+    "ProductToken = token\n";
+
 TEST_F(Cli, PublishAndCheckThePublication) {
-  WriteFile(
-      "app.dvxproj",
-      "[package]\nfiles = app\nengine = Engine.exe\n[language English]\ns0 = Title\n"
-      "[agent]\nUpdateURL = http://example.test/u\nInfoFileName = App.info\nAgentExeName = Agent.exe\n"
-      "ProductToken = token\n"
-      "[publish]\nversion = 2\nshutdown = close\nrunning_process = <InstallDir>App.exe\nrestart = yes\n");
+  WriteFile("app.dvxproj", std::string(kAgentProject) +
+                               "[publish]\nversion = 2\nshutdown = close\nrunning_process = "
+                               "<InstallDir>App.exe\nrestart = yes\n");
   ASSERT_EQ(Pack("build app.dvxproj --stub stub.exe --output Setup.exe --quiet").code, 0);
   const Outcome published = Pack("publish app.dvxproj --setup Setup.exe --output web");
   EXPECT_EQ(published.code, 0) << published.err;
@@ -223,13 +226,11 @@ TEST_F(Cli, PublishAndCheckThePublication) {
 // rollout given with -D, a beta release beside the stable one, and the
 // stable release halted.
 TEST_F(Cli, ARolloutAChannelAndAHalt) {
-  WriteFile("app.dvxproj",
-            "[package]\nfiles = app\nengine = Engine.exe\n[language English]\ns0 = Title\n"
-            "[agent]\nUpdateURL = http://example.test/u\nInfoFileName = App.info\nAgentExeName = Agent.exe\n"
-            "ProductToken = token\n[publish]\nversion = 2\n");
+  WriteFile("app.dvxproj", std::string(kAgentProject) + "[publish]\nversion = 2\n");
   ASSERT_EQ(Pack("build app.dvxproj --stub stub.exe --output Setup.exe --quiet").code, 0);
   const Outcome canary = Pack("publish app.dvxproj --setup Setup.exe --output web -D publish.rollout=5%");
   ASSERT_EQ(canary.code, 0) << canary.err;
+  EXPECT_NE(canary.out.find("rollout: 5% of the installations from "), std::string::npos) << canary.out;
   const Outcome beta = Pack("publish app.dvxproj --setup Setup.exe --output web --channel beta");
   ASSERT_EQ(beta.code, 0) << beta.err;
   EXPECT_NE(beta.out.find("  App.beta.info  "), std::string::npos) << beta.out;

@@ -211,6 +211,12 @@ ExitCode Publish(Arguments arguments, pack::FailureGuard& guard) {
   if (!published->key_fingerprint.empty())
     std::cout << "signed with the key " << published->key_fingerprint << "\n";
   if (published->expires > 0) std::cout << "expires " << pack::UtcDateText(published->expires) << "\n";
+  if (published->rollout_start > 0) {
+    const pack::PublishSection& section = project->publish;
+    std::cout << "rollout: " << section.rollout_percent << "% of the installations";
+    if (section.rollout_days > 0) std::cout << ", spread over " << section.rollout_days << " days";
+    std::cout << " from " << pack::UtcDateText(published->rollout_start) << "\n";
+  }
   std::cout << "upload them in this order (the INFO file last)\n";
   if (read->verbosity == pack::Verbosity::kVerbose) std::cout << "\n" << pack::InfoFileText(published->info);
   return ExitCode::kDone;

@@ -112,15 +112,25 @@ Result<uint64_t> CopySetup(const fs::path& from, const fs::path& to, PublishResu
 }
 
 // A stamp that differs from every earlier publication: the clock's seconds
-// since 1970, above the stamp of an INFO file the folder holds already.
-int32_t NextStamp(const fs::path& info_path) {
+// since 1970, above the stamp of every INFO file the folder holds already,
+// of any channel (an installation of a channel reads the stable file too,
+// and two releases of one stamp would be one to it).
+int32_t NextStamp(const fs::path& folder, const std::string& stable_info_name) {
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
           .count();
   int64_t stamp = seconds & 0x7FFFFFFF;
-  if (const auto old = ReadWholeFile(info_path, 1 << 20)) {
-    const int64_t previous = IniText(*old).ReadInt64("NewSetup", "Stamp", 0);
-    if (previous >= stamp && previous < 0x7FFFFFFF) stamp = previous + 1;
+  const fs::path stable = fs::u8path(stable_info_name);
+  const std::string stem = stable.stem().string() + ".";
+  const std::string extension = stable.extension().string();
+  std::error_code ec;
+  for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+    const std::string name = entry->path().filename().string();
+    if (name != stable_info_name && !(name.starts_with(stem) && name.ends_with(extension))) continue;
+    if (const auto old = ReadWholeFile(entry->path(), kMaxInfoFileBytes)) {
+      const int64_t previous = IniText(*old).ReadInt64("NewSetup", "Stamp", 0);
+      if (previous >= stamp && previous < 0x7FFFFFFF) stamp = previous + 1;
+    }
   }
   return static_cast<int32_t>(stamp);
 }
@@ -552,7 +562,7 @@ Result<PublishResult> Publish(const PublishRequest& request) {
   std::error_code made;
   fs::create_directories(folder, made);
   if (made) return WriteError("cannot make the folder " + ShownPath(folder) + ": " + made.message());
-  result.stamp = request.stamp ? *request.stamp : NextStamp(folder / info_name);
+  result.stamp = request.stamp ? *request.stamp : NextStamp(folder, FileNamePart(project.info_file_name));
   result.inform_mode = inform;
   const auto version = static_cast<int32_t>(publish.version);
   result.version = version;
@@ -576,6 +586,7 @@ Result<PublishResult> Publish(const PublishRequest& request) {
   }
   // The rollout counts from the publication.
   if (publish.rollout_days > 0 || publish.rollout_percent < 100) {
+    result.rollout_start = now;
     add("NewSetup", kRolloutStartKey, std::to_string(now));
     if (publish.rollout_days > 0) add("NewSetup", kRolloutDaysKey, std::to_string(publish.rollout_days));
     if (publish.rollout_percent < 100)

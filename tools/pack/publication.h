@@ -52,6 +52,7 @@ struct PublishResult {
   std::string key_fingerprint;  // of the signing key; empty: not signed
   int64_t expires = 0;          // seconds since 1970 (UTC); 0: no expiry
   int32_t version = 0;          // of the release published or halted
+  int64_t rollout_start = 0;    // seconds since 1970 (UTC); 0: no rollout, every installation at once
   int64_t halted = 0;           // when the release was halted (seconds since 1970, UTC); 0: not
   std::string reached;          // of a halted release: the share of installations its rollout had reached
   std::vector<std::string> warnings;

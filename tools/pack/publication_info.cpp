@@ -121,10 +121,11 @@ void InfoReport::Signature(const std::string& content) {
     verdict = "not in the signed form (an agent with keys refuses it)";
   } else {
     verdict = "by the key " + release::Hex(parts.key_fingerprint);
-    const auto keys = agent_checks ? release::ParseReleaseKeys(own_->release_keys) : std::nullopt;
+    std::vector<release::RawKey> keys;
+    if (agent_checks) keys = release::ParseReleaseKeys(own_->release_keys).value_or(keys);
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(parts.signed_bytes.data()),
                                          parts.signed_bytes.size());
-    for (const release::RawKey& key : keys ? *keys : std::vector<release::RawKey>()) {
+    for (const release::RawKey& key : keys) {
       if (Sha256(key) != parts.key_fingerprint) continue;
       verdict += VerifyMessage(key, bytes, parts.signature)
                      ? ": valid, a key of " + own_->from

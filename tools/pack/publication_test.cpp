@@ -438,7 +438,9 @@ TEST(InfoText, AKeyIsReplacedOrAddedInItsSection) {
 
 TEST_F(Publication, AChannelHasItsOwnFilesBesideTheStableOnes) {
   const pack::Project project = ProjectWith("version = 4\n");
-  PublishSetup(project, "Setup4.exe", 60);
+  // A stamp ahead of the clock: the channel's must still be new to an
+  // installation that reads both files.
+  PublishSetup(project, "Setup4.exe", 2'000'000'000);
   const std::string stable = ReadFile("out/App.info");
   pack::PublishRequest request;
   request.project = project;
@@ -447,6 +449,7 @@ TEST_F(Publication, AChannelHasItsOwnFilesBesideTheStableOnes) {
   const auto result = Publish(request);
   ASSERT_TRUE(result) << Message(result);
   EXPECT_EQ(result->written.back().filename(), "App.beta.info");
+  EXPECT_EQ(result->stamp, 2'000'000'001) << "above the stable file's stamp";
   EXPECT_EQ(pack::IniText(ReadFile("out/App.beta.info")).Read("NewSetup", "NameOfUpdateFile", ""),
             "Setup4beta.exe");
   EXPECT_EQ(ReadFile("out/App.info"), stable) << "the stable release stays";
