@@ -423,6 +423,53 @@ TEST_F(SignedRelease, KeysSignaturesAndHashesCheckOutWithOpenSsl) {
   EXPECT_EQ(OpenSslVerdict("inform/App.info", "release.pub"), "Verified OK\n");
 }
 
+// A release's rollout, notes and halt are signed with the rest of the INFO
+// file: a server that raises a canary's share, moves its start, rewrites the
+// notes or lifts a halt leaves a file the agents refuse.
+TEST_F(SignedRelease, RolloutNotesAndHaltAreSignedWithTheRest) {
+  ASSERT_EQ(Pack("keygen release").code, 0);
+  WriteFile("notes.txt", "<B>New</B>\n- faster\n");
+  WriteFile("app.dvxproj", std::string(kAgentProject) +
+                               "release_keys = release.pub\n[publish]\nversion = 2\nkey = release.key\n"
+                               "rollout = 5%\nrollout_days = 7\nrelease_notes = notes.txt\n"
+                               "release_notes_url = https://example.test/notes\n");
+  ASSERT_EQ(Pack("build app.dvxproj --stub stub.exe --output Setup.exe -q").code, 0);
+  const Outcome published = Pack("publish app.dvxproj --setup Setup.exe -o web");
+  ASSERT_EQ(published.code, 0) << published.err;
+  const std::string released = ReadFile("web/App.info");
+  ASSERT_EQ(Pack("publish app.dvxproj -o web --halt").code, 0);
+  const std::string halted = ReadFile("web/App.info");
+
+  struct Change {
+    const std::string* file;
+    std::string key;  // the line starting with it is replaced
+    std::string line;
+  };
+  const Change changes[] = {
+      {&released, "RolloutPercent=", "RolloutPercent=100"},
+      {&released, "RolloutDays=", "RolloutDays=1"},
+      {&released, "RolloutStart=", "RolloutStart=1"},
+      {&released, "ReleaseNotes=", "ReleaseNotes=<B>Nothing changed</B>"},
+      {&released, "ReleaseNotesURL=", "ReleaseNotesURL=https://attacker.test/"},
+      {&halted, "Halted=", "Halted=0"},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.line);
+    WriteFile("web/App.info", *c.file);
+    const Outcome intact = Pack("info web/App.info --agent Setup.exe");
+    EXPECT_NE(intact.out.find(": valid, a key of Setup.exe\n"), std::string::npos) << intact.out;
+    std::string altered = *c.file;
+    const size_t at = altered.find("\r\n" + c.key);
+    ASSERT_NE(at, std::string::npos) << *c.file;
+    altered.replace(at + 2, altered.find("\r\n", at + 2) - at - 2, c.line);
+    WriteFile("web/App.info", altered);
+    const Outcome forged = Pack("info web/App.info --agent Setup.exe");
+    EXPECT_EQ(forged.code, 4);
+    EXPECT_NE(forged.out.find(": NOT VALID (the file was changed after signing)"), std::string::npos)
+        << forged.out;
+  }
+}
+
 TEST_F(SignedRelease, UnsignedReleasesWarnAndWebStubsCarryTheFullSetupsHash) {
   const std::string agent =
       "[package]\nfiles = app\nengine = Engine.exe\n[language English]\ns0 = Title\n"
