@@ -48,7 +48,9 @@ project="$out/example.dvxproj"
 "$pack" keygen "$out/example-release" >/dev/null
 sed -e "s|^UpdateURL = .*|UpdateURL = http://127.0.0.1:$port/updates|" \
   -e "s|^ProductToken = .*|&\nrelease_keys = $root/$out/example-release.pub|" \
-  -e "s|^icon = .*|icon = $root/examples/setup.ico|" examples/example.dvxproj >"$project"
+  -e "s|^icon = .*|icon = $root/examples/setup.ico|" \
+  -e "s|^release_notes = release-notes.txt|release_notes = $root/examples/release-notes.txt|" \
+  examples/example.dvxproj >"$project"
 
 # make_setup BUILD OUTPUT [VERSION]: the example setup from BUILD's stub and
 # engine, with the example application of that version (1 or 2).

@@ -47,3 +47,4 @@ shot msgbox-error.png "Error" message_box_demo.exe error
 shot msgbox-confirm.png "Confirm" message_box_demo.exe confirm
 shot msgbox-rtl.png "Attention" message_box_demo.exe rtl
 shot notice-window.png "New version" message_box_demo.exe notice
+shot update-notes.png "Confirm" message_box_demo.exe notes

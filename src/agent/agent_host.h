@@ -34,6 +34,13 @@ struct BoxLook {
 
 enum class BoxKind { kError, kAttention, kConfirm };
 
+// A button of a box that opens a page (the release's full notes) and leaves
+// the box open; none without an address.
+struct BoxLink {
+  std::string caption;
+  std::string url;
+};
+
 // What the notice window of inform mode shows.
 struct NoticeRequest {
   std::string caption;
@@ -66,6 +73,9 @@ class AgentHost {
 
   // Boxes: the answer Yes (kConfirm) or true; `mode` is one of MsgBoxModes.
   virtual bool Box(BoxKind kind, uintptr_t mode, const std::string& text, const BoxLook& look) = 0;
+  // The same with a button that opens `link`'s address.
+  virtual bool BoxWithLink(BoxKind kind, uintptr_t mode, const std::string& text, const BoxLook& look,
+                           const BoxLink& link) = 0;
   virtual void SetBoxFont(const BoxLook& look) = 0;
   // True when the notice was shown or its address opened.
   virtual bool ShowNotice(const NoticeRequest& notice, const BoxLook& look) = 0;
@@ -146,6 +156,9 @@ class AgentHost {
   virtual std::string Today() = 0;   // the date as DateText writes it
   virtual uint32_t TickCount() = 0;  // milliseconds since the system started
   virtual int64_t UnixTime() = 0;    // seconds since 1970, UTC
+  // A number for the installation's place in rollouts: any 32-bit value
+  // alike likely, not a secret.
+  virtual uint32_t RandomNumber() = 0;
 
   // The trace stream (lines of steps begin with the process id) and the
   // agent log; a line is given as its parts.

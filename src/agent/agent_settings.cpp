@@ -2,6 +2,7 @@
 #include "agent/agent_settings.h"
 
 #include "agent/agent_paths.h"
+#include "agent/release_notes.h"
 #include "package/file_info.h"
 #include "ui/message_box_rules.h"
 #include "util/path_ops.h"
@@ -95,6 +96,13 @@ void AgentSettings::SetRetry(const RetryState& retry) const {
   WriteOriginal("RetryCount", retry.failures);
   WriteClock("RetrySecondsNext", "__RetrySecondsNext", retry.next);
 }
+std::optional<uint32_t> AgentSettings::RolloutNumber() const {
+  const std::optional<int64_t> number = ParseInt64(Original(kOriginalSetup, "RolloutNumber", ""));
+  if (!number || *number < 0 || *number > static_cast<int64_t>(UINT32_MAX)) return std::nullopt;
+  return static_cast<uint32_t>(*number);
+}
+void AgentSettings::SetRolloutNumber(uint32_t number) const { WriteOriginal("RolloutNumber", number); }
+std::string AgentSettings::Channel() const { return Original(kOriginalSetup, "Channel", ""); }
 std::string AgentSettings::ProgramName() const { return Original(kOriginalSetup, "ProgramName", ""); }
 
 std::string AgentSettings::TargetDir() const { return Original("Directories", "TargetDir", ""); }
@@ -154,6 +162,24 @@ bool AgentSettings::RemoveCheckForNewUpdateShortcut() const {
 
 std::string AgentSettings::Sha256OfUpdateFile() const { return Info(kNewSetup, "SHA256OfUpdateFile", ""); }
 int64_t AgentSettings::Expires() const { return AsNumber(Info(kNewSetup, "Expires", "0"), 0); }
+
+Rollout AgentSettings::ReleaseRollout() const {
+  Rollout rollout;
+  struct Field {
+    const char* key;
+    int64_t Rollout::*value;
+  };
+  // Read in one loop: the stub's size counts.
+  for (const Field field :
+       {Field{kRolloutStartKey, &Rollout::start}, Field{kRolloutDaysKey, &Rollout::days},
+        Field{kRolloutPercentKey, &Rollout::percent}, Field{kHaltedKey, &Rollout::halted}}) {
+    const int64_t fallback = rollout.*field.value;
+    rollout.*field.value = AsNumber(Info(kNewSetup, field.key, ""), fallback);
+  }
+  return rollout;
+}
+std::string AgentSettings::ReleaseNotes() const { return Info(kNewSetup, kReleaseNotesKey, ""); }
+std::string AgentSettings::ReleaseNotesURL() const { return Info(kNewSetup, kReleaseNotesUrlKey, ""); }
 
 int64_t AgentSettings::AutoInform() const { return AsNumber(Info("General", "AutoInform", "0"), 0); }
 

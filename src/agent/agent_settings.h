@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "agent/retry_rules.h"
+#include "agent/rollout_rules.h"
 #include "agent/settings_rules.h"
 
 class TGFileInfo;
@@ -62,6 +64,13 @@ class AgentSettings {
   // readable copy of that time).
   RetryState Retry() const;
   void SetRetry(const RetryState& retry) const;
+  // The installation's place in every rollout, drawn once (nullopt until
+  // then, or when the value is no 32-bit unsigned number).
+  std::optional<uint32_t> RolloutNumber() const;
+  void SetRolloutNumber(uint32_t number) const;
+  // The release channel the application chose for this installation; empty:
+  // the package's.
+  std::string Channel() const;
 
   // ".original", sections Directories and UnInstall.
   std::string TargetDir() const;
@@ -107,6 +116,11 @@ class AgentSettings {
   std::string Sha256OfUpdateFile() const;
   int64_t Expires() const;
   bool RemoveCheckForNewUpdateShortcut() const;
+  // The release's rollout and halt, and its notes with the page of the full
+  // notes.
+  Rollout ReleaseRollout() const;
+  std::string ReleaseNotes() const;
+  std::string ReleaseNotesURL() const;
 
   // INFO file, section General: exactly 1 selects inform mode.
   int64_t AutoInform() const;

@@ -19,6 +19,7 @@
 #include "util/files.h"
 #include "util/message_pump.h"
 #include "util/process_start.h"
+#include "util/random_source.h"
 #include "util/settings.h"
 #include "util/system_info.h"
 #include "util/system_text.h"
@@ -42,15 +43,21 @@ void IniSettingsStore::WriteIni(const std::string& file, const std::string& sect
 }
 
 bool AgentWin32Host::Box(BoxKind kind, uintptr_t mode, const std::string& text, const BoxLook& look) {
+  return BoxWithLink(kind, mode, text, look, {});
+}
+
+bool AgentWin32Host::BoxWithLink(BoxKind kind, uintptr_t mode, const std::string& text, const BoxLook& look,
+                                 const BoxLink& link) {
+  const MsgBoxLink button{link.caption, link.url};
   switch (kind) {
     case BoxKind::kError:
       MsgError(mode, text, look.error_title, look.captions, look.charset);
       return true;
     case BoxKind::kAttention:
-      MsgAttention(mode, text, look.attention_title, look.captions, look.charset);
+      MsgAttention(mode, text, look.attention_title, look.captions, look.charset, button);
       return true;
     case BoxKind::kConfirm:
-      return MsgConfirm(mode, text, look.confirm_title, look.captions, look.charset);
+      return MsgConfirm(mode, text, look.confirm_title, look.captions, look.charset, button);
   }
   return false;
 }
@@ -196,6 +203,12 @@ int64_t AgentWin32Host::NowSeconds() { return ::NowSeconds(); }
 std::string AgentWin32Host::Today() { return DateText(NowDateTimeParts()); }
 
 uint32_t AgentWin32Host::TickCount() { return ::GetTickCount(); }
+
+uint32_t AgentWin32Host::RandomNumber() {
+  // The process's sequence, mixed with what differs between two agents
+  // started in the same second.
+  return static_cast<uint32_t>(NextRandom() ^ (uint64_t{::GetCurrentProcessId()} << 16) ^ ::GetTickCount());
+}
 
 int64_t AgentWin32Host::UnixTime() {
   FILETIME now{};

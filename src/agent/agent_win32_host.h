@@ -25,6 +25,8 @@ class AgentWin32Host final : public AgentHost {
   explicit AgentWin32Host(RunContext& run) : run_(run) {}
 
   bool Box(BoxKind kind, uintptr_t mode, const std::string& text, const BoxLook& look) override;
+  bool BoxWithLink(BoxKind kind, uintptr_t mode, const std::string& text, const BoxLook& look,
+                   const BoxLink& link) override;
   void SetBoxFont(const BoxLook& look) override;
   bool ShowNotice(const NoticeRequest& notice, const BoxLook& look) override;
   void ShowWindow(bool shown) override;
@@ -69,6 +71,7 @@ class AgentWin32Host final : public AgentHost {
   std::string Today() override;
   uint32_t TickCount() override;
   int64_t UnixTime() override;
+  uint32_t RandomNumber() override;
   void TraceStep(std::initializer_list<std::string_view> parts) override;
   void Trace(std::initializer_list<std::string_view> parts) override;
   void Log(std::initializer_list<std::string_view> parts) override;

@@ -8,7 +8,8 @@ namespace {
 
 constexpr std::string_view kReasons =
     "|Error downloading .INFO file|Error reading .ORIGINAL file|Too early for retesting|New version is not "
-    "higher then old version|\"Valid for version\" mismatch|Download file size error|OK|";
+    "higher then old version|\"Valid for version\" mismatch|Download file size error|OK|Not yet in the "
+    "rollout|Release halted|";
 constexpr std::string_view kTestModeNote =
     "<P><P><T><B>PLEASE NOTE</B> - You are now running in <B>Test Mode</B>!";
 constexpr int64_t kTestModeInterval = 5;
@@ -67,6 +68,11 @@ int CheckCodeOf(const CheckInputs& in) {
     code = kNotHigher;
   if (code == kNotHigher && in.version_new > in.version_original) code = kVersionMismatch;
   if (code == kVersionMismatch && in.valid_version_match && in.valid_version_match()) code = kSizeMismatch;
+  if (code == kSizeMismatch && in.rollout) {
+    const RolloutVerdict verdict = in.rollout();
+    if (verdict == RolloutVerdict::kHalted) return kHalted;
+    if (verdict == RolloutVerdict::kNotYet) return kNotInRollout;
+  }
   if (code == kSizeMismatch && in.size_match && in.size_match()) code = kCheckOk;
   return code;
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "agent/rollout_rules.h"
+
 // ShotTimeStatus: 0 no check, 1 check, 2 check and it is the run's only one.
 enum ShotStatus { kNoShot = 0, kShotDue = 1, kShotOnly = 2 };
 struct ShotTimeInputs {
@@ -36,7 +38,9 @@ bool ValidVersionMatch(std::string_view valid_versions, int32_t version_original
 // SizeMatch: the sizes differ by less than 100 (32-bit arithmetic).
 bool SizeMatch(int32_t actual, int32_t expected);
 
-// The check codes 0 to 6 of GetOkToPerformAU, each a further step passed.
+// The check codes 0 to 6 of GetOkToPerformAU, each a further step passed,
+// and the codes of a release its publisher steers: one whose rollout has
+// not reached the installation yet, and one the publisher halted.
 enum CheckCode {
   kInfoNotDownloaded = 0,
   kNoOriginalVersion = 1,
@@ -45,6 +49,8 @@ enum CheckCode {
   kVersionMismatch = 4,
   kSizeMismatch = 5,
   kCheckOk = 6,
+  kNotInRollout = 7,
+  kHalted = 8,
 };
 struct CheckInputs {
   bool info_downloaded = false;
@@ -58,9 +64,14 @@ struct CheckInputs {
   std::function<bool()> re_ask_due;
   std::function<bool()> valid_version_match;
   std::function<bool()> size_match;
+  // Whether the release's rollout has reached the installation; asked
+  // before the size, so an installation it has not reached sends nothing
+  // more to the server. None: taken.
+  std::function<RolloutVerdict()> rollout;
 };
 int CheckCodeOf(const CheckInputs& in);
-// "Error downloading .INFO file" ... "OK"; empty for a code outside 0 to 6.
+// "Error downloading .INFO file" ... "OK", "Not yet in the rollout",
+// "Release halted"; empty for a code outside 0 to 8.
 std::string CheckReasonText(int code);
 
 // The check prompt: s22 + s23 + s24 and the test-mode note; s23 is left out

@@ -5,6 +5,7 @@
 #include "agent/agent_context.h"
 #include "agent/agent_download.h"
 #include "agent/agent_paths.h"
+#include "agent/release_notes.h"
 #include "agent/update_texts.h"
 #include "env/placeholder_expansion.h"
 #include "package/file_info.h"
@@ -34,6 +35,14 @@ UpdateTexts ReadTexts(const AgentSettings& settings) {
   return texts;
 }
 
+// The release's notes as the boxes show them, and the button to the page
+// of the full notes.
+void ReadNotes(const AgentSettings& settings, UpdateTexts& texts, BoxLink& link) {
+  texts.SetNotes(BoundReleaseNotes(settings.ReleaseNotes()).text);
+  link.url = settings.ReleaseNotesURL();
+  if (!link.url.empty()) link.caption = settings.GetAutoUpdateText(kNotesLinkText, kNotesLinkDefault);
+}
+
 // The program that must not run during the update, its placeholders
 // expanded with the installation's folders.
 std::string RunningProgramPath(const AgentSettings& settings, AgentHost& host) {
@@ -43,9 +52,9 @@ std::string RunningProgramPath(const AgentSettings& settings, AgentHost& host) {
 }
 
 // Asks (or, forced, tells) before a step; true to go on.
-bool Ask(AgentHost& host, const BoxLook& look, bool forced, const std::string& text) {
-  if (!forced) return host.Box(BoxKind::kConfirm, kBoxWithHeading, text, look);
-  host.Box(BoxKind::kAttention, kBoxNoClose, text, look);
+bool Ask(AgentHost& host, const BoxLook& look, bool forced, const std::string& text, const BoxLink& link) {
+  if (!forced) return host.BoxWithLink(BoxKind::kConfirm, kBoxWithHeading, text, look, link);
+  host.BoxWithLink(BoxKind::kAttention, kBoxNoClose, text, look, link);
   return true;
 }
 
@@ -81,14 +90,16 @@ ReleaseTry PerformAutoUpdate(AgentContext& context, AgentHost& host) {
   const std::string update_name = settings.NameOfUpdateFile();
   if (!source.empty() && !update_name.empty()) {
     Step(host, 5);
-    const UpdateTexts texts = ReadTexts(settings);
+    UpdateTexts texts = ReadTexts(settings);
+    BoxLink link;
+    ReadNotes(settings, texts, link);
     const BoxLook look = context.Look();
     const std::string program_name = settings.InfoProgramName();
     const bool install_confirm = settings.RequestConfirmationBeforeInstall();
     bool go = true;
     if (settings.RequestConfirmationBeforeDownload() && !context.Interactive()) {
       const bool forced = settings.RequestConfirmationBeforeDownloadForce();
-      go = Ask(host, look, forced, texts.DownloadText(forced, install_confirm, program_name));
+      go = Ask(host, look, forced, texts.DownloadText(forced, install_confirm, program_name), link);
     }
     host.WaitPumping(kAfterDownloadPromptMs);
     result = {go ? Outcome::Done() : Outcome::Declined(), false};
@@ -102,7 +113,7 @@ ReleaseTry PerformAutoUpdate(AgentContext& context, AgentHost& host) {
       Notify(context, host, kEventFileDownload, kEventEnd);
       if (result.outcome.done() && install_confirm && !context.Interactive()) {
         const bool forced = settings.RequestConfirmationBeforeInstallForce();
-        if (!Ask(host, look, forced, texts.InstallText(forced, program_name)))
+        if (!Ask(host, look, forced, texts.InstallText(forced, program_name), link))
           result.outcome = Outcome::Declined();
       }
       host.WaitPumping(kAfterInstallPromptMs);
@@ -130,9 +141,10 @@ ReleaseTry PerformAutoUpdate(AgentContext& context, AgentHost& host) {
       bool answer = true;
       if (completed && (settings.InformFinish() || context.Interactive())) {
         if (restart)
-          answer = host.Box(BoxKind::kConfirm, kBoxPlain, texts.FinishText(true, program_name), look);
+          answer = host.BoxWithLink(BoxKind::kConfirm, kBoxPlain, texts.FinishText(true, program_name), look,
+                                    link);
         else
-          host.Box(BoxKind::kAttention, kBoxPlain, texts.FinishText(false, program_name), look);
+          host.BoxWithLink(BoxKind::kAttention, kBoxPlain, texts.FinishText(false, program_name), look, link);
       }
       Step(host, 12);
       host.Trace({BoolToText(restart), " ", BoolToText(answer), " >", path, "<"});

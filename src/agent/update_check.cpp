@@ -4,6 +4,7 @@
 #include "agent/agent_context.h"
 #include "agent/agent_download.h"
 #include "agent/agent_paths.h"
+#include "agent/channel_rules.h"
 #include "agent/check_rules.h"
 #include "agent/perform_inform.h"
 #include "agent/perform_update.h"
@@ -20,6 +21,9 @@ namespace {
 constexpr uint32_t kTestModeRefreshMs = 30000;
 // After an interactive check, a moment before the window goes.
 constexpr uint32_t kAfterInteractiveCheckMs = 1000;
+// A channel's INFO file is kept while the stable one is fetched; an INFO
+// file is a short settings file, and its download takes no more.
+constexpr uint64_t kMaxInfoFileBytes = 1 << 20;
 
 // The size of the file the INFO file names, from the folder it lies in or
 // the server; -1 when it cannot be had. The server is asked without the
@@ -90,6 +94,49 @@ void RecordReleaseTry(AgentContext& context, AgentHost& host, const ReleaseTry& 
   host.Log({ReleaseEndLogLine(end, stamp, taken.outcome.text(), after.retry)});
 }
 
+// The installation's place in every rollout: drawn at the first check that
+// meets a rollout and kept in the ".original" file.
+uint32_t InstallationNumber(AgentContext& context, AgentHost& host) {
+  const AgentSettings& settings = context.settings;
+  if (const std::optional<uint32_t> kept = settings.RolloutNumber()) return *kept;
+  const uint32_t drawn = host.RandomNumber();
+  settings.SetRolloutNumber(drawn);
+  return drawn;
+}
+
+RolloutVerdict RolloutNow(AgentContext& context, AgentHost& host) {
+  const Rollout rollout = context.settings.ReleaseRollout();
+  const bool interactive = context.Interactive();
+  const uint32_t number = RolloutNeedsNumber(rollout, interactive) ? InstallationNumber(context, host) : 0;
+  return DecideRollout(rollout, host.UnixTime(), interactive, number);
+}
+
+// The INFO file of the installation's channel, falling back to the stable
+// one; a stable release newer than the channel's is taken too. The chosen
+// file is the local copy the settings read.
+AgentDownload DownloadChannelInfo(AgentContext& context, AgentHost& host) {
+  const AgentSettings& settings = context.settings;
+  const std::string& source = context.own.UpdateURL();
+  const std::string& name = context.own.InfoFileName();
+  const std::string channel = FollowedChannel(settings.Channel(), context.own.Option(kChannelOption));
+  AgentDownload own;
+  std::string own_content;
+  int32_t own_version = 0;
+  if (channel != kStableChannel) {
+    own = DownloadFileAU(context, host, source, ChannelFileName(name, channel), DownloadKind::kInfo);
+    // What arrived was checked as it arrived (a signed release's signature
+    // among it) and is kept as it was written.
+    if (own.outcome.done()) own_content = host.ReadFile(settings.Files().info, kMaxInfoFileBytes);
+    own_version = settings.VersionNew();
+  }
+  AgentDownload stable = DownloadFileAU(context, host, source, name, DownloadKind::kInfo);
+  if (PickChannelRelease(own.outcome.done(), own_version, stable.outcome.done(), settings.VersionNew()) ==
+      ChannelRelease::kStable)
+    return stable;
+  host.WriteFile(settings.Files().info, own_content);
+  return own;
+}
+
 }  // namespace
 
 bool RefreshTestMode(AgentContext& context, AgentHost& host, bool force) {
@@ -120,6 +167,7 @@ Outcome GetOkToPerformAU(AgentContext& context, AgentHost& host, bool info_downl
     return ValidVersionMatch(settings.ValidVersions(), settings.VersionOriginal());
   };
   in.size_match = [&] { return SizeMatchNow(context, host); };
+  in.rollout = [&] { return RolloutNow(context, host); };
   const int code = CheckCodeOf(in);
   const std::string verdict = Concat({std::to_string(code), " - ", CheckReasonText(code)});
   host.TraceStep({" GetOkToPerformAU=", std::to_string(code)});
@@ -144,8 +192,7 @@ void PerformShot(AgentContext& context, AgentHost& host) {
   bool performed = false;
   context.status = AgentStatus::kInfo;
   Notify(context, host, kEventInfoDownload, kEventStart);
-  const AgentDownload info =
-      DownloadFileAU(context, host, context.own.UpdateURL(), context.own.InfoFileName(), DownloadKind::kInfo);
+  const AgentDownload info = DownloadChannelInfo(context, host);
   Notify(context, host, kEventInfoDownload, kEventEnd);
   settings.SetProbeSecondsLast(host.NowSeconds());
   const Outcome decision = GetOkToPerformAU(context, host, info.outcome.done());
@@ -168,7 +215,6 @@ void PerformShot(AgentContext& context, AgentHost& host) {
 
 void JustDownloadInfoFile(AgentContext& context, AgentHost& host) {
   Notify(context, host, kEventInfoDownload, kEventStart);
-  (void)DownloadFileAU(context, host, context.own.UpdateURL(), context.own.InfoFileName(),
-                       DownloadKind::kInfo);
+  (void)DownloadChannelInfo(context, host);
   Notify(context, host, kEventInfoDownload, kEventEnd);
 }

@@ -1,6 +1,7 @@
 // Composing the update's texts.
 #include "agent/update_texts.h"
 
+#include "agent/release_notes.h"
 #include "util/string_ops.h"
 
 namespace {
@@ -23,11 +24,11 @@ const std::string& UpdateTexts::Text(int key) const {
 std::string UpdateTexts::DownloadText(bool forced, bool install_confirmation,
                                       std::string_view program_name) const {
   const int second = forced ? (install_confirmation ? 19 : 18) : (install_confirmation ? 13 : 12);
-  return WithName(Text(11) + Text(second), program_name);
+  return WithNotes(WithName(Text(11) + Text(second), program_name), notes_);
 }
 
 std::string UpdateTexts::InstallText(bool forced, std::string_view program_name) const {
-  return WithName(Text(forced ? 20 : 14), program_name);
+  return WithNotes(WithName(Text(forced ? 20 : 14), program_name), notes_);
 }
 
 std::string UpdateTexts::CloseRequest(std::string_view program_file_name) const {
@@ -35,7 +36,7 @@ std::string UpdateTexts::CloseRequest(std::string_view program_file_name) const 
 }
 
 std::string UpdateTexts::FinishText(bool restart_question, std::string_view program_name) const {
-  std::string text = WithName(Text(16), program_name);
+  std::string text = WithNotes(WithName(Text(16), program_name), notes_);
   if (restart_question) text += Text(17);
   return text;
 }

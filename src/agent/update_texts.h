@@ -21,9 +21,13 @@ inline constexpr int kLastUpdateText = 20;
 // The texts s11 to s20 of the settings file. Every PROG_NAME in a composed
 // text becomes the program name, except in s17 (appended after the
 // replacement) and in the close request (the running program's file name).
+// The release's notes, when it has any, follow the download, install and
+// finish texts (before the restart question), as the publisher wrote them.
 class UpdateTexts {
  public:
   void Set(int key, std::string text);
+  // The notes as a box shows them (release_notes.h).
+  void SetNotes(std::string notes) { notes_ = std::move(notes); }
 
   // s11 + (s13 or s12); forced: s11 + (s19 or s18).
   std::string DownloadText(bool forced, bool install_confirmation, std::string_view program_name) const;
@@ -38,4 +42,5 @@ class UpdateTexts {
   const std::string& Text(int key) const;
 
   std::array<std::string, kLastUpdateText - kFirstUpdateText + 1> texts_;
+  std::string notes_;
 };

@@ -13,6 +13,7 @@
 #include "util/autoplay.h"
 #include "util/delimited_list.h"
 #include "util/message_pump.h"
+#include "util/string_ops.h"
 #include "util/system_info.h"
 #include "util/win32_handle.h"
 
@@ -42,6 +43,8 @@ struct BoxState {
   HWND owner = nullptr;
   HWND box = nullptr;
   HWND label = nullptr;
+  HWND link = nullptr;  // the button that opens `link_url`, if any
+  std::string link_url;
   HFONT font = nullptr;  // owned by ShowMessageBox
   int result = 0;
   bool done = false;
@@ -149,6 +152,12 @@ LRESULT CALLBACK BoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
       break;
     case WM_COMMAND: {
       const HWND from = reinterpret_cast<HWND>(lparam);
+      if (from != nullptr && from == g_box.link) {
+        ShellOpen(g_box.link_url, SW_SHOW);
+        // The box stays: its answer is still to come.
+        if (g_box.focused != nullptr) ::SetFocus(g_box.focused);
+        return 0;
+      }
       for (HWND button : g_box.buttons) {
         if (from != nullptr && from == button) {
           g_box.result = static_cast<int>(::GetWindowLongPtrA(button, GWLP_USERDATA));
@@ -230,6 +239,26 @@ void CreateButtons(uint32_t style, const std::string& captions) {
   if (count > 0) FocusButton(static_cast<int>((style >> 8) & 0xF));
 }
 
+void CreateLink(uint32_t style, const MsgBoxLink& link) {
+  g_box.link_url = Trim(link.url);
+  if (g_box.link_url.empty()) return;
+  RECT client{};
+  ::GetClientRect(g_box.box, &client);
+  SIZE caption{};
+  if (HDC dc = ::GetDC(g_box.box)) {
+    const HGDIOBJ old = ::SelectObject(dc, g_box.font);
+    ::GetTextExtentPoint32A(dc, link.caption.c_str(), static_cast<int>(link.caption.size()), &caption);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(g_box.box, dc);
+  }
+  const int count = static_cast<int>(MsgBoxButtons(style).size());
+  const BoxRect place = MsgBoxLinkPlace(client.right, client.bottom, caption.cx, count);
+  g_box.link = ::CreateWindowExA(0, "Button", link.caption.c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON,
+                                 place.x, place.y, place.width, place.height, g_box.box, nullptr,
+                                 ::GetModuleHandleA(nullptr), nullptr);
+  ::SendMessageA(g_box.link, WM_SETFONT, reinterpret_cast<WPARAM>(g_box.font), TRUE);
+}
+
 }  // namespace
 
 void SetMsgBoxFont(const std::string& face, int size, int charset) {
@@ -239,7 +268,7 @@ void SetMsgBoxFont(const std::string& face, int size, int charset) {
 }
 
 int ShowMessageBox(HWND parent, const std::string& text, const std::string& title,
-                   const std::string& captions, uint32_t style) {
+                   const std::string& captions, uint32_t style, const MsgBoxLink& link) {
   KeepRichEditLoaded();
   g_box = BoxState{};
   g_box.owner = ::GetActiveWindow();
@@ -291,6 +320,7 @@ int ShowMessageBox(HWND parent, const std::string& text, const std::string& titl
 
   g_box.icon = IconOfStyle(style);
   CreateButtons(style, captions);
+  CreateLink(style, link);
 
   g_box.done = false;
   // A quit message does not end the box; the box ends only by closing. The
@@ -322,11 +352,11 @@ int ShowMessageBox(HWND parent, const std::string& text, const std::string& titl
 constexpr uint32_t kAfterBoxMs = 100;
 
 int MsgBoxEx(MsgBoxMode mode, const std::string& text, const std::string& title, const std::string& captions,
-             int charset, uint32_t style) {
+             int charset, uint32_t style, const MsgBoxLink& link) {
   style = MsgBoxEffectiveStyle(style, mode, charset);
   const std::string shown = mode == kBoxWithHeading ? MsgBoxHeadingText(text, title) : text;
   const HWND parent = mode > kBoxNoClose ? reinterpret_cast<HWND>(mode) : ::GetActiveWindow();
-  const int result = ShowMessageBox(parent, shown, title, captions, style);
+  const int result = ShowMessageBox(parent, shown, title, captions, style, link);
   // The window under the box repaints before the caller goes on.
   WaitPumping(0, kAfterBoxMs);
   return result;
@@ -335,10 +365,10 @@ int MsgBoxEx(MsgBoxMode mode, const std::string& text, const std::string& title,
 namespace {
 
 int Wrapper(MsgBoxMode mode, const std::string& text, const std::string& title, int title_index,
-            const std::string& captions, int charset, uint32_t style) {
+            const std::string& captions, int charset, uint32_t style, const MsgBoxLink& link = {}) {
   const std::string shown_title = title.empty() ? SUB::Item(kMsgBoxTitles, title_index) : title;
   const std::string shown_captions = captions.empty() ? std::string(kDefaultButtonCaptions) : captions;
-  return MsgBoxEx(mode, text, shown_title, shown_captions, charset, style);
+  return MsgBoxEx(mode, text, shown_title, shown_captions, charset, style, link);
 }
 
 }  // namespace
@@ -349,13 +379,13 @@ void MsgError(MsgBoxMode mode, const std::string& text, const std::string& title
 }
 
 void MsgAttention(MsgBoxMode mode, const std::string& text, const std::string& title,
-                  const std::string& captions, int charset) {
-  Wrapper(mode, text, title, 1, captions, charset, MB_ICONEXCLAMATION | MB_OK);
+                  const std::string& captions, int charset, const MsgBoxLink& link) {
+  Wrapper(mode, text, title, 1, captions, charset, MB_ICONEXCLAMATION | MB_OK, link);
 }
 
 bool MsgConfirm(MsgBoxMode mode, const std::string& text, const std::string& title,
-                const std::string& captions, int charset) {
-  return Wrapper(mode, text, title, 2, captions, charset, MB_ICONQUESTION | MB_YESNO) == IDYES;
+                const std::string& captions, int charset, const MsgBoxLink& link) {
+  return Wrapper(mode, text, title, 2, captions, charset, MB_ICONQUESTION | MB_YESNO, link) == IDYES;
 }
 
 bool MsgConfirmOk(MsgBoxMode mode, const std::string& text, const std::string& title,

@@ -12,6 +12,11 @@ constexpr int kBandWidth = 54;    // dark band with the icon on the left
 constexpr int kButtonStrip = 36;  // grey strip with the buttons at the bottom
 constexpr int kButtonWidth = 70;
 constexpr int kButtonHeight = 23;
+// The link button's left edge, its room around the caption and its gap to
+// the first answer button.
+constexpr int kLinkLeft = 10;
+constexpr int kLinkPadding = 24;
+constexpr int kLinkGap = 10;
 
 }  // namespace
 
@@ -66,6 +71,14 @@ BoxRect MsgBoxLabelPlace(int client_width, int client_height, int label_width, i
 BoxRect MsgBoxButtonPlace(int client_width, int client_height, int slot, int count) {
   const int from_right = count - 1 - slot;
   return {client_width - 80 - kButtonWidth * from_right, client_height - 29, kButtonWidth, kButtonHeight};
+}
+
+BoxRect MsgBoxLinkPlace(int client_width, int client_height, int text_width, int count) {
+  const int buttons_left =
+      count > 0 ? MsgBoxButtonPlace(client_width, client_height, 0, count).x : client_width;
+  const int room = std::max(kButtonWidth, buttons_left - kLinkGap - kLinkLeft);
+  const int width = std::clamp(text_width + kLinkPadding, kButtonWidth, room);
+  return {kLinkLeft, client_height - 29, width, kButtonHeight};
 }
 
 int MsgBoxFocusSlot(int index, int count) {

@@ -59,6 +59,10 @@ BoxRect MsgBoxOuterSize(int label_width, int label_height, const MsgBoxFrameMetr
 BoxRect MsgBoxLabelPlace(int client_width, int client_height, int label_width, int label_height);
 // Button in `slot` of a set of `count`, for the given client size.
 BoxRect MsgBoxButtonPlace(int client_width, int client_height, int slot, int count);
+// The link button at the left of the strip, as wide as its caption
+// (`text_width` pixels) needs, at least a button's width, and clear of the
+// set of `count` buttons.
+BoxRect MsgBoxLinkPlace(int client_width, int client_height, int text_width, int count);
 
 // The slot that the focus step gives to index `index` with `count` buttons
 // (one negative index wraps once; then the remainder of a truncating

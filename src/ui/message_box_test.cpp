@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "box_driver.h"
+#include "marked_address.h"
 #include "ui/rich_label.h"
 #include "util/autoplay.h"
 #include "util/narrow.h"
@@ -290,6 +291,60 @@ TEST(MessageBoxTest, ConfirmWrappersAnswer) {
     const Driven outcome = RunDriven([&] { return c.ask() ? 1 : 0; }, c.action);
     EXPECT_EQ(outcome.result == 1, c.answer) << c.name;
   }
+}
+
+// A box with a link: a button at the left of the strip that opens its
+// address and leaves the box open with the keyboard on its answer; the
+// answer buttons keep their places and keys. Without an address, no link.
+TEST(MessageBoxTest, ALinkOpensItsAddressAndTheBoxStaysForItsAnswer) {
+  fixture::MarkedAddress address("dunvex_box_link");
+  HWND link = nullptr;
+  bool open_after_click = false;
+  bool answer_focused = false;
+  RECT link_place{}, yes_place{};
+  Steps steps = {
+      [&](HWND box) {
+        link = ::FindWindowExA(box, nullptr, "Button", "Release notes");
+        if (link == nullptr) return;
+        ::GetWindowRect(link, &link_place);
+        ::GetWindowRect(::FindWindowExA(box, nullptr, "Button", "&Yes"), &yes_place);
+        ::PostMessageA(link, BM_CLICK, 0, 0);
+      },
+  };
+  // The page takes the keyboard while the user reads it; back in the box,
+  // the keyboard is on the answer.
+  steps = steps + Pause(20) + Steps{[&](HWND box) { open_after_click = ::IsWindow(box) != FALSE; }} +
+          AwayAndBack() + Steps{[&](HWND) {
+            char caption[16] = {};
+            ::GetWindowTextA(::GetFocus(), caption, sizeof caption);
+            answer_focused = std::string(caption) == "&Yes";
+          }} +
+          Keys({VK_RETURN});
+  const Driven outcome = RunDriven(
+      [&] {
+        return MsgConfirm(1, "Download version 2?<P><P><B>New</B>: faster", "", "", 1,
+                          {"Release notes", "  " + address.batch + " "})
+                   ? IDYES
+                   : IDNO;
+      },
+      steps);
+  ASSERT_NE(link, nullptr) << "the box has its link button";
+  EXPECT_TRUE(address.Opened());
+  EXPECT_TRUE(open_after_click) << "the box stays open for its answer";
+  EXPECT_TRUE(answer_focused) << "the keyboard is back on the answer";
+  EXPECT_EQ(outcome.result, IDYES);
+  EXPECT_FALSE(outcome.closed_by_driver);
+  EXPECT_LT(link_place.right, yes_place.left) << "the link stands left of the answers";
+  EXPECT_EQ(link_place.bottom - link_place.top, yes_place.bottom - yes_place.top);
+
+  // No address, no link: the box has its two answers only.
+  size_t buttons = 0;
+  RunDriven(
+      [&] {
+        return MsgConfirm(1, "?", "", "", 1, {"Release notes", " "}) ? IDYES : IDNO;
+      },
+      {[&](HWND box) { buttons = Buttons(box).size(); }, Keys({'N'})[0]});
+  EXPECT_EQ(buttons, 2u);
 }
 
 TEST(MessageBoxTest, Layout) {

@@ -13,10 +13,12 @@
 #include <string>
 
 #include "box_driver.h"
+#include "marked_address.h"
 
 namespace {
 
 using namespace window_test;
+using fixture::MarkedAddress;
 
 constexpr char kNoticeClass[] = "DRichEditBox";
 
@@ -29,36 +31,6 @@ RECT ChildRect(HWND child, HWND parent) {
   ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
   return r;
 }
-
-std::string TempPath(const std::string& name) {
-  char folder[MAX_PATH] = {};
-  ::GetTempPathA(MAX_PATH, folder);
-  return std::string(folder) + name;
-}
-
-// An address whose opening leaves a trace: a batch file that writes a marker.
-struct MarkedAddress {
-  std::string batch = TempPath("dunvex_notice_open.bat");
-  std::string marker = TempPath("dunvex_notice_opened.txt");
-  MarkedAddress() {
-    ::DeleteFileA(marker.c_str());
-    std::ofstream(batch) << "@echo opened> \"" << marker << "\"\r\n";
-  }
-  ~MarkedAddress() {
-    ::DeleteFileA(batch.c_str());
-    ::DeleteFileA(marker.c_str());
-  }
-  // The shell starts the batch file in a process of its own; on a machine
-  // busy with another test in the other Wine that can take seconds, so the
-  // wait is long and ends as soon as the marker is there.
-  bool Opened() const {
-    for (int i = 0; i < 600; ++i) {
-      if (::GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-      ::Sleep(50);
-    }
-    return false;
-  }
-};
 
 struct Layout {
   RECT client{}, text{}, button{};

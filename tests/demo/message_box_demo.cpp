@@ -2,7 +2,9 @@
 // taking screenshots of it:
 //   message_box_demo KIND [TEXT]
 // KIND: error (error box with heading), confirm (Yes/No), rtl (charset 177:
-// right-aligned, right-to-left), three (Yes/No/Cancel, no heading).
+// right-aligned, right-to-left), three (Yes/No/Cancel, no heading), notes
+// (an update's download prompt with its release notes and the button to the
+// full notes).
 // Prints the result code.
 #include <cstdio>
 #include <string>
@@ -25,6 +27,15 @@ int main(int argc, char** argv) {
                                        "fixes the printing problems of version 1.9.}"
                                      : text,
                         "https://example.com/download", 420, 260, "Tahoma", 8, 1);
+  } else if (kind == "notes") {
+    result = MsgConfirm(0,
+                        text.empty() ? "A new version of Example App is ready. Download it now?<P><P>"
+                                       "<B>What's new in version 2</B><P>- Starts twice as fast<P>"
+                                       "- Prints in colour<P>- Saves to network drives again"
+                                     : text,
+                        "Confirm", "", 1, {"Release notes", "https://example.com/app/notes"})
+                 ? IDYES
+                 : IDNO;
   } else if (kind == "three") {
     result = MsgBoxEx(1, text.empty() ? "Save the changes?" : text, "Confirm", kDefaultButtonCaptions, 1,
                       MB_ICONQUESTION | MB_YESNOCANCEL | MB_DEFBUTTON2);

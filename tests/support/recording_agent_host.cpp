@@ -142,6 +142,21 @@ bool RecordingAgentHost::Box(BoxKind kind, uintptr_t mode, const std::string& te
   return answer;
 }
 
+bool RecordingAgentHost::BoxWithLink(BoxKind kind, uintptr_t mode, const std::string& text,
+                                     const BoxLook& look, const BoxLink& link) {
+  if (link.url.empty()) return Box(kind, mode, text, look);
+  return Box(kind, mode, Concat({text, " [", link.caption, ": ", link.url, "]"}), look);
+}
+
+uint32_t RecordingAgentHost::RandomNumber() {
+  constexpr uint32_t kWhenNoneIsLeft = 7;
+  if (random_numbers.empty()) return kWhenNoneIsLeft;
+  const uint32_t number = random_numbers.front();
+  random_numbers.pop_front();
+  events.push_back(Concat({"random ", std::to_string(number)}));
+  return number;
+}
+
 bool RecordingAgentHost::ShowNotice(const NoticeRequest& notice, const BoxLook&) {
   events.push_back(Concat({"notice: ", notice.body, " url ", notice.url}));
   return notice_shown;

@@ -107,6 +107,8 @@ class RecordingAgentHost : public AgentHost, public SettingsStore {
   int64_t now_seconds = 3'900'000'000;  // some day in 2023, in the agent's clock
   std::string today = "05-MAR-2024";
   int64_t unix_time = 1'709'647'629;  // 5 March 2024
+  // The numbers RandomNumber hands out, in order; when they run out, 7.
+  std::deque<uint32_t> random_numbers;
   FixedSystem system;
 
   std::vector<std::string> events;
@@ -125,6 +127,10 @@ class RecordingAgentHost : public AgentHost, public SettingsStore {
                 const std::string& value) const override;
 
   bool Box(BoxKind kind, uintptr_t mode, const std::string& text, const BoxLook& look) override;
+  // Recorded like a box, with " [caption: url]" after the text when there
+  // is an address.
+  bool BoxWithLink(BoxKind kind, uintptr_t mode, const std::string& text, const BoxLook& look,
+                   const BoxLink& link) override;
   void SetBoxFont(const BoxLook&) override {}
   bool ShowNotice(const NoticeRequest& notice, const BoxLook& look) override;
   void ShowWindow(bool shown) override { events.push_back(shown ? "window shown" : "window hidden"); }
@@ -171,6 +177,7 @@ class RecordingAgentHost : public AgentHost, public SettingsStore {
   std::string Today() override { return today; }
   uint32_t TickCount() override { return static_cast<uint32_t>(clock_ms); }
   int64_t UnixTime() override { return unix_time; }
+  uint32_t RandomNumber() override;
   void TraceStep(std::initializer_list<std::string_view> parts) override;
   void Trace(std::initializer_list<std::string_view> parts) override;
   void Log(std::initializer_list<std::string_view> parts) override;

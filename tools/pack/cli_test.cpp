@@ -173,13 +173,16 @@ TEST_F(Cli, BuildSummaryWarningsAndADamagedSetup) {
   EXPECT_NE(cut.out.find("DAMAGED: the file is cut short"), std::string::npos) << cut.out;
 }
 
+// A product with installed agents; its [publish] section follows.
+constexpr char kAgentProject[] =
+    "[package]\nfiles = app\nengine = Engine.exe\n[language English]\ns0 = Title\n"
+    "[agent]\nUpdateURL = http://example.test/u\nInfoFileName = App.info\nAgentExeName = Agent.exe\n"
+    "ProductToken = token\n";
+
 TEST_F(Cli, PublishAndCheckThePublication) {
-  WriteFile(
-      "app.dvxproj",
-      "[package]\nfiles = app\nengine = Engine.exe\n[language English]\ns0 = Title\n"
-      "[agent]\nUpdateURL = http://example.test/u\nInfoFileName = App.info\nAgentExeName = Agent.exe\n"
-      "ProductToken = token\n"
-      "[publish]\nversion = 2\nshutdown = close\nrunning_process = <InstallDir>App.exe\nrestart = yes\n");
+  WriteFile("app.dvxproj", std::string(kAgentProject) +
+                               "[publish]\nversion = 2\nshutdown = close\nrunning_process = "
+                               "<InstallDir>App.exe\nrestart = yes\n");
   ASSERT_EQ(Pack("build app.dvxproj --stub stub.exe --output Setup.exe --quiet").code, 0);
   const Outcome published = Pack("publish app.dvxproj --setup Setup.exe --output web");
   EXPECT_EQ(published.code, 0) << published.err;
@@ -217,6 +220,40 @@ TEST_F(Cli, PublishAndCheckThePublication) {
     EXPECT_NE(retry.out.find("failed tries: 2 of release " + stamp + ", the next at "), std::string::npos)
         << retry.out;
   }
+}
+
+// A canary, a channel and a halt as a release script runs them: the
+// rollout given with -D, a beta release beside the stable one, and the
+// stable release halted.
+TEST_F(Cli, ARolloutAChannelAndAHalt) {
+  WriteFile("app.dvxproj", std::string(kAgentProject) + "[publish]\nversion = 2\n");
+  ASSERT_EQ(Pack("build app.dvxproj --stub stub.exe --output Setup.exe --quiet").code, 0);
+  const Outcome canary = Pack("publish app.dvxproj --setup Setup.exe --output web -D publish.rollout=5%");
+  ASSERT_EQ(canary.code, 0) << canary.err;
+  EXPECT_NE(canary.out.find("rollout: 5% of the installations from "), std::string::npos) << canary.out;
+  const Outcome beta = Pack("publish app.dvxproj --setup Setup.exe --output web --channel beta");
+  ASSERT_EQ(beta.code, 0) << beta.err;
+  EXPECT_NE(beta.out.find("  App.beta.info  "), std::string::npos) << beta.out;
+  EXPECT_EQ(pack::IniText(ReadFile("web/App.beta.info")).Read("NewSetup", "RolloutPercent", "(none)"),
+            "(none)");
+
+  const Outcome shown = Pack("info web/App.info");
+  EXPECT_NE(shown.out.find("  rollout = 5% of the installations\n"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("  reached by now = 5.0% of the installations, at "), std::string::npos)
+      << shown.out;
+
+  const Outcome halted = Pack("publish app.dvxproj --output web --halt");
+  EXPECT_EQ(halted.code, 0) << halted.err;
+  EXPECT_NE(halted.out.find("halted version 2 (Stamp "), std::string::npos) << halted.out;
+  EXPECT_NE(halted.out.find("its rollout had reached 5.0% of the installations"), std::string::npos)
+      << halted.out;
+  WriteFile("v1.original", "[OriginalSetup]\r\nVersionOriginal=1\r\n");
+  const Outcome stopped = Pack("info web/App.info --original v1.original");
+  EXPECT_EQ(stopped.code, 4);
+  EXPECT_NE(stopped.out.find("GetOkToPerformAU = 8 - Release halted\n"), std::string::npos) << stopped.out;
+  EXPECT_EQ(Pack("info web/App.beta.info --original v1.original").code, 0) << "the beta release goes on";
+  EXPECT_EQ(Pack("publish app.dvxproj --output web --halt --setup Setup.exe").code, 1);
+  EXPECT_EQ(Pack("publish app.dvxproj --output empty --halt").code, 2);
 }
 
 namespace {
@@ -384,6 +421,53 @@ TEST_F(SignedRelease, KeysSignaturesAndHashesCheckOutWithOpenSsl) {
       std::string::npos)
       << notice.out;
   EXPECT_EQ(OpenSslVerdict("inform/App.info", "release.pub"), "Verified OK\n");
+}
+
+// A release's rollout, notes and halt are signed with the rest of the INFO
+// file: a server that raises a canary's share, moves its start, rewrites the
+// notes or lifts a halt leaves a file the agents refuse.
+TEST_F(SignedRelease, RolloutNotesAndHaltAreSignedWithTheRest) {
+  ASSERT_EQ(Pack("keygen release").code, 0);
+  WriteFile("notes.txt", "<B>New</B>\n- faster\n");
+  WriteFile("app.dvxproj", std::string(kAgentProject) +
+                               "release_keys = release.pub\n[publish]\nversion = 2\nkey = release.key\n"
+                               "rollout = 5%\nrollout_days = 7\nrelease_notes = notes.txt\n"
+                               "release_notes_url = https://example.test/notes\n");
+  ASSERT_EQ(Pack("build app.dvxproj --stub stub.exe --output Setup.exe -q").code, 0);
+  const Outcome published = Pack("publish app.dvxproj --setup Setup.exe -o web");
+  ASSERT_EQ(published.code, 0) << published.err;
+  const std::string released = ReadFile("web/App.info");
+  ASSERT_EQ(Pack("publish app.dvxproj -o web --halt").code, 0);
+  const std::string halted = ReadFile("web/App.info");
+
+  struct Change {
+    const std::string* file;
+    std::string key;  // the line starting with it is replaced
+    std::string line;
+  };
+  const Change changes[] = {
+      {&released, "RolloutPercent=", "RolloutPercent=100"},
+      {&released, "RolloutDays=", "RolloutDays=1"},
+      {&released, "RolloutStart=", "RolloutStart=1"},
+      {&released, "ReleaseNotes=", "ReleaseNotes=<B>Nothing changed</B>"},
+      {&released, "ReleaseNotesURL=", "ReleaseNotesURL=https://attacker.test/"},
+      {&halted, "Halted=", "Halted=0"},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.line);
+    WriteFile("web/App.info", *c.file);
+    const Outcome intact = Pack("info web/App.info --agent Setup.exe");
+    EXPECT_NE(intact.out.find(": valid, a key of Setup.exe\n"), std::string::npos) << intact.out;
+    std::string altered = *c.file;
+    const size_t at = altered.find("\r\n" + c.key);
+    ASSERT_NE(at, std::string::npos) << *c.file;
+    altered.replace(at + 2, altered.find("\r\n", at + 2) - at - 2, c.line);
+    WriteFile("web/App.info", altered);
+    const Outcome forged = Pack("info web/App.info --agent Setup.exe");
+    EXPECT_EQ(forged.code, 4);
+    EXPECT_NE(forged.out.find(": NOT VALID (the file was changed after signing)"), std::string::npos)
+        << forged.out;
+  }
 }
 
 TEST_F(SignedRelease, UnsignedReleasesWarnAndWebStubsCarryTheFullSetupsHash) {

@@ -62,7 +62,8 @@ extern const char kInfoHelp[] =
 extern const char kPublishHelp[] =
     "usage: dunvex-pack publish PROJECT --output FOLDER [--setup SETUP]\n"
     "                           [--inform NOTICE --download-url URL] [--stamp N]\n"
-    "                           [--key NAME.key]\n"
+    "                           [--key NAME.key] [--channel NAME]\n"
+    "       dunvex-pack publish PROJECT --output FOLDER --halt [--channel NAME] [--key NAME.key]\n"
     "\n"
     "Writes into FOLDER what the agents fetch from their update folder: the new\n"
     "setup, its INFO file (named by [agent] InfoFileName, with the setup's size, a\n"
@@ -78,7 +79,15 @@ extern const char kPublishHelp[] =
     "                       above the stamp of an INFO file already in FOLDER\n"
     "  -D section.key=value give or replace a value of the project (--set)\n"
     "  --key NAME.key       sign the INFO and INFORM files with this release key\n"
-    "                       (instead of [publish] key; docs/signing.md)\n";
+    "                       (instead of [publish] key; docs/signing.md)\n"
+    "  --channel NAME       publish to a release channel (beta): its own INFO file\n"
+    "                       beside the stable one (App.beta.info)\n"
+    "  --halt               stop the release FOLDER's INFO file announces: no\n"
+    "                       installation that has not taken it takes it any more\n"
+    "\n"
+    "[publish] rollout = P% and rollout_days = D let the release reach P % of the\n"
+    "installations, spread over D days; release_notes and release_notes_url give\n"
+    "the notes the agents show in their prompts.\n";
 
 extern const char kKeygenHelp[] =
     "usage: dunvex-pack keygen NAME\n"

@@ -163,6 +163,12 @@ ExitCode Publish(Arguments arguments, pack::FailureGuard& guard) {
       {"--stamp", "", "a number from 1 to 2147483647",
        pack::NumberOption("--stamp", 1, 0x7FFFFFFF,
                           [&](int64_t stamp) { request.stamp = static_cast<int32_t>(stamp); })},
+      {"--channel", "", "a channel's name", pack::TextOption(request.channel)},
+      {"--halt", "", "",
+       [&request](const std::string&) {
+         request.halt = true;
+         return pack::Ok();
+       }},
   };
   auto read = pack::ReadCommandArguments(arguments, options);
   if (!read) return Report(read.error(), pack::kPublishHelp);
@@ -171,7 +177,10 @@ ExitCode Publish(Arguments arguments, pack::FailureGuard& guard) {
   if (!project_path) return Report(project_path.error(), pack::kPublishHelp);
   if (project_path->empty() || request.output_folder.empty())
     return Report(pack::UsageError("publish needs PROJECT and --output"), pack::kPublishHelp);
-  if (request.setup_path.empty() && request.notice_path.empty())
+  if (request.halt && (!request.setup_path.empty() || !request.notice_path.empty()))
+    return Report(pack::UsageError("--halt stops the release in --output: it takes no --setup or --inform"),
+                  pack::kPublishHelp);
+  if (!request.halt && request.setup_path.empty() && request.notice_path.empty())
     return Report(pack::UsageError("publish needs --setup, or --inform for inform mode"), pack::kPublishHelp);
   guard.AddOutput(request.output_folder);
 
@@ -183,6 +192,16 @@ ExitCode Publish(Arguments arguments, pack::FailureGuard& guard) {
   if (!published) return Report(OnProject(published.error(), *project_path), pack::kPublishHelp);
   PrintWarnings("", published->warnings);
   if (read->verbosity == pack::Verbosity::kQuiet) return ExitCode::kDone;
+  if (request.halt) {
+    std::cout << "halted version " << published->version << " (Stamp " << published->stamp << ") in "
+              << pack::ShownPath(published->written.front()) << " on " << pack::UtcDateText(published->halted)
+              << ":\n  no installation that has not taken it takes it now (its rollout had reached "
+              << published->reached << " of the installations)\n";
+    if (!published->key_fingerprint.empty())
+      std::cout << "signed with the key " << published->key_fingerprint << "\n";
+    std::cout << "upload the INFO file; publish a mended version to go on\n";
+    return ExitCode::kDone;
+  }
   std::cout << "published version " << project->publish.version << " (Stamp " << published->stamp << ", "
             << (published->inform_mode ? "inform" : "update") << " mode) into " << request.output_folder
             << ":\n";
@@ -192,6 +211,12 @@ ExitCode Publish(Arguments arguments, pack::FailureGuard& guard) {
   if (!published->key_fingerprint.empty())
     std::cout << "signed with the key " << published->key_fingerprint << "\n";
   if (published->expires > 0) std::cout << "expires " << pack::UtcDateText(published->expires) << "\n";
+  if (published->rollout_start > 0) {
+    const pack::PublishSection& section = project->publish;
+    std::cout << "rollout: " << section.rollout_percent << "% of the installations";
+    if (section.rollout_days > 0) std::cout << ", spread over " << section.rollout_days << " days";
+    std::cout << " from " << pack::UtcDateText(published->rollout_start) << "\n";
+  }
   std::cout << "upload them in this order (the INFO file last)\n";
   if (read->verbosity == pack::Verbosity::kVerbose) std::cout << "\n" << pack::InfoFileText(published->info);
   return ExitCode::kDone;

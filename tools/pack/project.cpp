@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "agent/channel_rules.h"
 #include "choices.h"
 #include "language_check.h"
 #include "package/release_signature.h"
@@ -108,6 +109,10 @@ constexpr PublishKeyDef kPublishKeys[] = {
     PublishNumber("inform_height", &PublishSection::inform_height, 100, 4000),
     PublishText("key", &PublishSection::key),
     PublishNumber("expires", &PublishSection::expires_days, 1, 3650),
+    PublishNumber("rollout_days", &PublishSection::rollout_days, 1, 365),
+    PublishNumber("rollout", &PublishSection::rollout_percent, 0, 100),
+    PublishText("release_notes", &PublishSection::release_notes),
+    PublishText("release_notes_url", &PublishSection::release_notes_url),
 };
 
 std::vector<std::string> FlagWords() {
@@ -435,6 +440,14 @@ bool Parser::ReleaseKeys(const std::string& key, const std::string& value) {
 
 bool Parser::TextKey(const std::string& key, const std::string& value) {
   if (section_ == "AGENT" && SameTextNoCase(key, "release_keys")) return ReleaseKeys(key, value);
+  if (section_ == "AGENT" && SameTextNoCase(key, "channel")) {
+    if (!ValidChannelName(value))
+      return BadValue(key, value.empty() ? "(empty)" : value,
+                      "a channel name of letters, digits, - and _ (at most " +
+                          std::to_string(kMaxChannelLength) + "), e.g. beta");
+    project_.channel = FollowedChannel("", value);
+    return true;
+  }
   if (section_ == "BRANDING" && !Utf8ToUtf16(value)) return Fail(key + " is not UTF-8 text");
   if (section_ != "BRANDING" && value.find('|') != std::string::npos)
     return Fail("list items cannot hold '|'");
@@ -454,7 +467,10 @@ bool Parser::TextKey(const std::string& key, const std::string& value) {
     def.field(project_) = value;
     return true;
   }
-  if (section_ == "AGENT") valid.emplace_back("release_keys");
+  if (section_ == "AGENT") {
+    valid.emplace_back("release_keys");
+    valid.emplace_back("channel");
+  }
   return Fail("unknown key " + key + " in [" + LowerAscii(section_) + "] (" +
               DidYouMean(CloseMatches(key, valid)) + "valid: " + JoinWords(valid) + ")");
 }
@@ -467,10 +483,15 @@ bool Parser::PublishKey(const std::string& key, const std::string& value) {
     PublishSection& publish = project_.publish;
     if (def.yes_no) return Bool(key, value, publish.*def.yes_no);
     if (def.number) {
-      const auto n = ParseInRange(value, def.low, def.high);
+      // A share may be written with its "%".
+      const bool percent = def.number == &PublishSection::rollout_percent;
+      const std::string number =
+          percent && value.ends_with('%') ? Trim(value.substr(0, value.size() - 1)) : value;
+      const auto n = ParseInRange(number, def.low, def.high);
       if (!n)
         return BadValue(key, value.empty() ? "(empty)" : value,
-                        "a whole number from " + std::to_string(def.low) + " to " + std::to_string(def.high));
+                        "a whole number from " + std::to_string(def.low) + " to " + std::to_string(def.high) +
+                            (percent ? ", the percentage of installations (30%)" : ""));
       publish.*def.number = *n;
       return true;
     }
@@ -507,9 +528,9 @@ constexpr OriginalKeyDef kOriginalKeys[] = {
     {"Confirm", "MsgBox", false},
     {"Attention", "MsgBox", false},
 };
-// The agent's message texts s2 ... s35 go to [AutoUpdate].
+// The agent's message texts s2 ... s36 go to [AutoUpdate].
 constexpr int kFirstAgentText = 2;
-constexpr int kLastAgentText = 35;
+constexpr int kLastAgentText = 36;
 
 bool Parser::OriginalKeyValue(const std::string& key, const std::string& value) {
   if (SameTextNoCase(key, "VersionOriginal"))
@@ -531,7 +552,7 @@ bool Parser::OriginalKeyValue(const std::string& key, const std::string& value) 
     project_.original.push_back({def.section, def.key, value, line_});
     return true;
   }
-  valid.emplace_back("s2 ... s35");
+  valid.emplace_back("s2 ... s36");
   return Fail("unknown key " + key + " in [original] (" + DidYouMean(CloseMatches(key, valid)) +
               "valid: " + JoinWords(valid) + "; docs/agent.md)");
 }
@@ -557,44 +578,6 @@ bool Parser::LanguageKey(const std::string& key, const std::string& value) {
   language_->entries.emplace_back(key, value);
   entry_lines_.back().push_back(line_);
   return true;
-}
-
-// The Windows code page whose text a section with this Charset shows: the
-// GDI character sets and their ANSI code pages; the package's code page for
-// DEFAULT_CHARSET and sets without one.
-uint16_t CodePageOfCharset(int charset, uint16_t package_code_page) {
-  struct CharsetPage {
-    int charset;
-    uint16_t code_page;
-  };
-  constexpr CharsetPage kPages[] = {{0, 1252},   {128, 932},  {129, 949},  {134, 936},  {136, 950},
-                                    {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256},
-                                    {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}};
-  for (const CharsetPage& page : kPages)
-    if (page.charset == charset) return page.code_page;
-  return package_code_page;
-}
-
-// The first character of a UTF-8 text that the code page cannot hold, as
-// "\"ł\" (U+0142)"; empty when the text is not UTF-8 at all.
-std::string FirstUnfitCharacter(const std::string& text, uint16_t code_page) {
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t length = 1;
-    while (i + length < text.size() && (static_cast<uint8_t>(text[i + length]) & 0xC0) == 0x80) ++length;
-    const std::string character = text.substr(i, length);
-    if (!Utf8ToCodePage(character, code_page)) {
-      const auto utf16 = Utf8ToUtf16(character);
-      if (!utf16 || utf16->empty()) return "";
-      uint32_t code = (*utf16)[0];
-      if (utf16->size() == 2) code = 0x10000 + ((code - 0xD800) << 10) + ((*utf16)[1] - 0xDC00);
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "U+%04X", code);
-      return "\"" + character + "\" (" + hex + ")";
-    }
-    i += length;
-  }
-  return "";
 }
 
 bool IsAscii(const std::string& text) {
@@ -727,6 +710,42 @@ bool Parser::Finish() {
 }
 
 }  // namespace
+
+// The first character of a UTF-8 text that the code page cannot hold, as
+// "\"ł\" (U+0142)"; empty when the text is not UTF-8 at all.
+std::string FirstUnfitCharacter(const std::string& text, uint16_t code_page) {
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t length = 1;
+    while (i + length < text.size() && (static_cast<uint8_t>(text[i + length]) & 0xC0) == 0x80) ++length;
+    const std::string character = text.substr(i, length);
+    if (!Utf8ToCodePage(character, code_page)) {
+      const auto utf16 = Utf8ToUtf16(character);
+      if (!utf16 || utf16->empty()) return "";
+      uint32_t code = (*utf16)[0];
+      if (utf16->size() == 2) code = 0x10000 + ((code - 0xD800) << 10) + ((*utf16)[1] - 0xDC00);
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", code);
+      return "\"" + character + "\" (" + hex + ")";
+    }
+    i += length;
+  }
+  return "";
+}
+
+// The GDI character sets and their ANSI code pages.
+uint16_t CodePageOfCharset(int charset, uint16_t package_code_page) {
+  struct CharsetPage {
+    int charset;
+    uint16_t code_page;
+  };
+  constexpr CharsetPage kPages[] = {{0, 1252},   {128, 932},  {129, 949},  {134, 936},  {136, 950},
+                                    {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256},
+                                    {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}};
+  for (const CharsetPage& page : kPages)
+    if (page.charset == charset) return page.code_page;
+  return package_code_page;
+}
 
 std::string Project::LineOf(const std::string& section_key) const {
   const auto found = key_lines.find(section_key);

@@ -66,6 +66,12 @@ struct PublishSection {
   int64_t inform_height = 360;
   std::string key;           // the signing key (NAME.key); --key overrides it
   int64_t expires_days = 0;  // 0: the INFO file does not expire
+  // The rollout: the release reaches `rollout_percent` % of the
+  // installations, spread evenly over `rollout_days` days (0: at once).
+  int64_t rollout_days = 0;
+  int64_t rollout_percent = 100;
+  std::string release_notes;      // the notes file, absolute or relative to the project file
+  std::string release_notes_url;  // the page of the full notes
 };
 
 // A key of the [original] section: written into the agent's ".original"
@@ -102,6 +108,9 @@ struct Project {
   // The public keys the agents check releases with ([agent] release_keys),
   // files absolute or relative to the project file.
   std::vector<std::string> release_keys;
+  // The release channel the agents follow ([agent] channel), in lower case;
+  // empty: stable.
+  std::string channel;
 
   bool has_web_list = false;
   std::string web_url, web_setup_file_name, always_download = "0", web_token, web_setup_size;
@@ -149,6 +158,14 @@ Result<ProjectSetting> ParseProjectSetting(std::string_view text);
 // with a name no user's language has) adds a message to `warnings`.
 Result<Project> ParseProject(const std::string& text, std::vector<std::string>* warnings = nullptr,
                              const std::vector<ProjectSetting>& settings = {});
+
+// The Windows code page of texts shown with a GDI character set; the
+// package's code page for DEFAULT_CHARSET and sets without one.
+uint16_t CodePageOfCharset(int charset, uint16_t package_code_page);
+
+// The first character of a UTF-8 text that the code page cannot hold, as
+// "\"ł\" (U+0142)"; empty when the text is not UTF-8 at all.
+std::string FirstUnfitCharacter(const std::string& text, uint16_t code_page);
 
 // The Windows code pages a project can name for its file names.
 bool IsKnownCodePage(int code_page);

@@ -65,6 +65,7 @@ Result<Project> LoadProjectFile(const std::string& path, std::vector<std::string
   Resolve(folder, project->branding.icon);
   Resolve(folder, project->web_full_setup);
   Resolve(folder, project->publish.key);
+  Resolve(folder, project->publish.release_notes);
   for (std::string& key : project->release_keys) Resolve(folder, key);
   return project;
 }

@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "agent/channel_rules.h"
 #include "agent/check_rules.h"
+#include "agent/release_notes.h"
+#include "agent/rollout_rules.h"
+#include "agent/settings_rules.h"
 #include "agent/update_texts.h"
 #include "choices.h"
 #include "env/placeholder_expansion.h"
@@ -16,9 +20,11 @@
 #include "output_file.h"
 #include "package/file_info.h"
 #include "package/release_signature.h"
+#include "project_file.h"
 #include "release_crypto.h"
 #include "release_options.h"
 #include "scramble_encode.h"
+#include "unicode_text.h"
 #include "util/path_ops.h"
 #include "util/scrambled.h"
 #include "util/string_ops.h"
@@ -30,6 +36,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int64_t kMaxNoticeBytes = 16 << 20;
+// A notes file is read whole; the INFO file holds at most 10240 characters
+// of it.
+constexpr int64_t kMaxNotesFileBytes = 1 << 20;
+// An INFO file is a short settings file.
+constexpr int64_t kMaxInfoFileBytes = 1 << 20;
 
 struct ShutDownName {
   std::string_view name;
@@ -101,15 +112,25 @@ Result<uint64_t> CopySetup(const fs::path& from, const fs::path& to, PublishResu
 }
 
 // A stamp that differs from every earlier publication: the clock's seconds
-// since 1970, above the stamp of an INFO file the folder holds already.
-int32_t NextStamp(const fs::path& info_path) {
+// since 1970, above the stamp of every INFO file the folder holds already,
+// of any channel (an installation of a channel reads the stable file too,
+// and two releases of one stamp would be one to it).
+int32_t NextStamp(const fs::path& folder, const std::string& stable_info_name) {
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
           .count();
   int64_t stamp = seconds & 0x7FFFFFFF;
-  if (const auto old = ReadWholeFile(info_path, 1 << 20)) {
-    const int64_t previous = IniText(*old).ReadInt64("NewSetup", "Stamp", 0);
-    if (previous >= stamp && previous < 0x7FFFFFFF) stamp = previous + 1;
+  const fs::path stable = fs::u8path(stable_info_name);
+  const std::string stem = stable.stem().string() + ".";
+  const std::string extension = stable.extension().string();
+  std::error_code ec;
+  for (fs::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+    const std::string name = entry->path().filename().string();
+    if (name != stable_info_name && !(name.starts_with(stem) && name.ends_with(extension))) continue;
+    if (const auto old = ReadWholeFile(entry->path(), kMaxInfoFileBytes)) {
+      const int64_t previous = IniText(*old).ReadInt64("NewSetup", "Stamp", 0);
+      if (previous >= stamp && previous < 0x7FFFFFFF) stamp = previous + 1;
+    }
   }
   return static_cast<int32_t>(stamp);
 }
@@ -195,12 +216,137 @@ Result<std::string> Signed(std::string_view text, const PrivateKey& key, const s
   return signed_text + release::SignatureTrailer(fingerprint, *signature);
 }
 
+// The notes file as the INFO file's value, in the code page of the agent's
+// boxes (the charset of [original] CharSet, else the agent's default).
+Result<std::string> ReleaseNotesValue(const Project& project, std::vector<std::string>& warnings) {
+  const PublishSection& publish = project.publish;
+  auto bytes = ReadWholeFile(fs::u8path(publish.release_notes), kMaxNotesFileBytes);
+  if (!bytes) return Fail(project, "release_notes", bytes.error().message);
+  auto utf8 = ProjectText(*bytes);
+  if (!utf8) return Fail(project, "release_notes", publish.release_notes + ": " + utf8.error().message);
+  int64_t charset = 0;
+  for (const OriginalKey& key : project.original)
+    if (SameTextNoCase(key.key, "CharSet")) charset = ParseInt64(key.value).value_or(0);
+  const uint16_t code_page = CodePageOfCharset(static_cast<int>(charset), project.code_page);
+  const std::string value = NotesValue(*utf8);
+  auto text = Utf8ToCodePage(value, code_page);
+  if (!text) {
+    const std::string unfit = FirstUnfitCharacter(value, code_page);
+    return Fail(project, "release_notes",
+                publish.release_notes +
+                    (unfit.empty() ? " is not UTF-8 text"
+                                   : " holds " + unfit + ", which code page " + std::to_string(code_page) +
+                                         " of the agent's boxes cannot show ([original] CharSet)"));
+  }
+  if (text->size() > kMaxNotesValue)
+    return Fail(project, "release_notes",
+                publish.release_notes + " gives " + std::to_string(text->size()) +
+                    " characters; the agent reads at most " + std::to_string(kMaxNotesValue) +
+                    ": shorten them and give the full notes as release_notes_url");
+  if (const std::string tag = ForeignNotesTag(*text); !tag.empty())
+    warnings.push_back(publish.release_notes + ": the agent's boxes show " + tag +
+                       " as written (their tags: <B>bold</B>, <P> a line break, <T> a tab)");
+  if (BoundReleaseNotes(*text).cut && publish.release_notes_url.empty())
+    warnings.push_back(publish.release_notes + ": the agent's boxes show the first " +
+                       std::to_string(kNotesMaxLines) + " lines or " + std::to_string(kNotesMaxChars) +
+                       " characters of the notes; give release_notes_url, the page of the full notes");
+  return std::move(*text);
+}
+
+// "publish --halt": the folder's INFO file again, with Halted, signed anew.
+Result<PublishResult> Halt(const PublishRequest& request, const std::string& info_name) {
+  PublishResult result;
+  const fs::path path = fs::u8path(request.output_folder) / fs::u8path(info_name);
+  auto content = ReadWholeFile(path, kMaxInfoFileBytes);
+  if (!content)
+    return InputError("nothing to halt: " + content.error().message +
+                      " (--halt stops the release the folder's INFO file announces)");
+  const release::SignedFile signed_file = release::SplitSignedFile(*content);
+  if (signed_file.form == release::SignedForm::kBad)
+    return InputError(ShownPath(path) + " has a damaged signature: publish the release anew instead");
+  const std::string text =
+      signed_file.form == release::SignedForm::kSigned ? std::string(signed_file.signed_bytes) : *content;
+  const IniText info(text);
+  result.version = CutTo32(info.ReadInt64("NewSetup", "VersionNew", 0));
+  result.stamp = CutTo32(info.ReadInt64("NewSetup", "Stamp", 0));
+  result.inform_mode = info.ReadInt64("General", "AutoInform", 0) == 1;
+  const int64_t now = request.now ? *request.now : NowSeconds();
+  const Rollout rollout = RolloutOf(info);
+  result.halted = rollout.halted > 0 ? rollout.halted : now;
+  if (rollout.halted > 0)
+    result.warnings.push_back("the release was halted already on " + UtcDateText(rollout.halted));
+  result.reached = ShareText(RolloutReach(rollout, result.halted));
+  auto signing_key = SigningKey(request, info.Read("NewSetup", "DownloadURL_UPDATE", ""), result);
+  if (!signing_key) return signing_key.error();
+  std::string halted = WithIniKey(text, "NewSetup", kHaltedKey, std::to_string(result.halted));
+  if (const std::optional<PrivateKey>& key = *signing_key) {
+    auto signed_text = Signed(halted, *key, result.key_fingerprint);
+    if (!signed_text) return signed_text.error();
+    halted = std::move(*signed_text);
+  }
+  if (Status written = WriteWhole(path, halted, result); !written) return written.error();
+  return result;
+}
+
 }  // namespace
+
+Rollout RolloutOf(const IniText& info) {
+  Rollout rollout;
+  rollout.start = info.ReadInt64("NewSetup", kRolloutStartKey, 0);
+  rollout.days = info.ReadInt64("NewSetup", kRolloutDaysKey, 0);
+  rollout.percent = info.ReadInt64("NewSetup", kRolloutPercentKey, 100);
+  rollout.halted = info.ReadInt64("NewSetup", kHaltedKey, 0);
+  return rollout;
+}
+
+Result<std::string> ChannelInfoName(const Project& project, const std::string& channel) {
+  const std::string name = FileNamePart(project.info_file_name);
+  if (channel.empty()) return name;
+  if (!ValidChannelName(channel))
+    return UsageError("--channel takes a channel name of letters, digits, - and _ (at most " +
+                      std::to_string(kMaxChannelLength) + "), e.g. beta; not " + channel);
+  return ChannelFileName(name, FollowedChannel("", channel));
+}
+
+std::string WithIniKey(std::string_view text, std::string_view section, std::string_view key,
+                       std::string_view value) {
+  const std::string line = Concat({key, "=", value, "\r\n"});
+  std::string out;
+  bool in_section = false;
+  bool done = false;
+  size_t header_end = std::string::npos;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    const std::string_view whole = text.substr(at, end - at);
+    const std::string trimmed = Trim(ReplaceStr(whole, "\r", ""));
+    at = end;
+    if (trimmed.starts_with('[')) {
+      in_section =
+          trimmed.ends_with(']') && SameTextNoCase(Trim(trimmed.substr(1, trimmed.size() - 2)), section);
+      out += whole;
+      if (in_section && header_end == std::string::npos) header_end = out.size();
+      continue;
+    }
+    const size_t equals = trimmed.find('=');
+    if (!done && in_section && equals != std::string::npos &&
+        SameTextNoCase(Trim(trimmed.substr(0, equals)), key)) {
+      out += line;
+      done = true;
+      continue;
+    }
+    out += whole;
+  }
+  if (done) return out;
+  if (header_end != std::string::npos)
+    return out.insert(header_end, out[header_end - 1] == '\n' ? line : "\r\n" + line);
+  if (!out.empty() && !out.ends_with('\n')) out += "\r\n";
+  return Concat({out, out.empty() ? "" : "\r\n", "[", section, "]\r\n", line});
+}
 
 std::string UtcDateText(int64_t unix_seconds) {
   // The stub's clock counts from 30 December 1899, 25569 days before 1970.
   constexpr int64_t kDaysBefore1970 = 25569;
-  constexpr int64_t kSecondsPerDay = 86400;
   const DateTimeParts when = DateTimeFromSeconds(unix_seconds + kDaysBefore1970 * kSecondsPerDay);
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d UTC", when.year, when.month, when.day,
@@ -352,6 +498,13 @@ Result<PublishResult> Publish(const PublishRequest& request) {
   PublishResult result;
   const Project& project = request.project;
   const PublishSection& publish = project.publish;
+  auto channel_info_name = ChannelInfoName(project, request.channel);
+  if (!channel_info_name) return channel_info_name.error();
+  if (request.halt) {
+    if (!project.has_agent_list || project.info_file_name.empty())
+      return InputError("publish --halt needs the [agent] list of the installed agents (InfoFileName)");
+    return Halt(request, *channel_info_name);
+  }
   if (Status section = CheckPublishSection(project); !section) return section.error();
   const bool inform = !request.notice_path.empty();
   if (request.setup_path.empty() && !inform)
@@ -367,7 +520,7 @@ Result<PublishResult> Publish(const PublishRequest& request) {
     return Fail(
         project, "download_url",
         "the agents need the address of the update folder: [publish] download_url or [agent] UpdateURL");
-  const std::string info_name = FileNamePart(project.info_file_name);
+  const std::string& info_name = *channel_info_name;
   const std::string update_name = publish.update_file_name.empty()
                                       ? fs::path(request.setup_path).filename().string()
                                       : publish.update_file_name;
@@ -395,7 +548,7 @@ Result<PublishResult> Publish(const PublishRequest& request) {
   auto signing_key = SigningKey(request, download_url, result);
   if (!signing_key) return signing_key.error();
   const std::vector<fs::path> inputs = {
-      fs::u8path(request.project_path), fs::u8path(request.notice_path),
+      fs::u8path(request.project_path), fs::u8path(request.notice_path), fs::u8path(publish.release_notes),
       fs::u8path(request.key_path.empty() ? project.publish.key : request.key_path),
       fs::u8path(request.setup_path)};
   for (const std::string& name : {info_name, inform_name})
@@ -409,9 +562,17 @@ Result<PublishResult> Publish(const PublishRequest& request) {
   std::error_code made;
   fs::create_directories(folder, made);
   if (made) return WriteError("cannot make the folder " + ShownPath(folder) + ": " + made.message());
-  result.stamp = request.stamp ? *request.stamp : NextStamp(folder / info_name);
+  result.stamp = request.stamp ? *request.stamp : NextStamp(folder, FileNamePart(project.info_file_name));
   result.inform_mode = inform;
   const auto version = static_cast<int32_t>(publish.version);
+  result.version = version;
+  const int64_t now = request.now ? *request.now : NowSeconds();
+  std::string notes;
+  if (!publish.release_notes.empty()) {
+    auto value = ReleaseNotesValue(project, result.warnings);
+    if (!value) return value.error();
+    notes = std::move(*value);
+  }
 
   std::vector<InfoKey>& keys = result.info;
   const auto add = [&keys](std::string_view section, std::string_view name, std::string value) {
@@ -420,9 +581,20 @@ Result<PublishResult> Publish(const PublishRequest& request) {
   add("NewSetup", "VersionNew", std::to_string(version));
   add("NewSetup", "Stamp", std::to_string(result.stamp));
   if (publish.expires_days > 0) {
-    constexpr int64_t kSecondsPerDay = 86400;
-    result.expires = (request.now ? *request.now : NowSeconds()) + publish.expires_days * kSecondsPerDay;
+    result.expires = now + publish.expires_days * kSecondsPerDay;
     add("NewSetup", release::kExpiresKey, std::to_string(result.expires));
+  }
+  // The rollout counts from the publication.
+  if (publish.rollout_days > 0 || publish.rollout_percent < 100) {
+    result.rollout_start = now;
+    add("NewSetup", kRolloutStartKey, std::to_string(now));
+    if (publish.rollout_days > 0) add("NewSetup", kRolloutDaysKey, std::to_string(publish.rollout_days));
+    if (publish.rollout_percent < 100)
+      add("NewSetup", kRolloutPercentKey, std::to_string(publish.rollout_percent));
+    if (publish.rollout_percent == 0)
+      result.warnings.push_back(
+          "rollout = 0%: no installation takes the release by itself; a check its user asks for does "
+          "(publish --halt stops those too)");
   }
   if (!publish.valid_versions.empty()) add("NewSetup", "ValidVersions", publish.valid_versions);
   add("NewSetup", "DownloadURL_UPDATE", download_url);
@@ -453,6 +625,8 @@ Result<PublishResult> Publish(const PublishRequest& request) {
   add("NewSetup", "InformFinish", YesNo(publish.inform_finish));
   add("NewSetup", "RemoveStartUpShortcut", YesNo(publish.remove_startup_shortcut));
   add("NewSetup", "RemoveCheckForNewUpdateShortcut", YesNo(publish.remove_check_shortcut));
+  if (!notes.empty()) add("NewSetup", kReleaseNotesKey, notes);
+  if (!publish.release_notes_url.empty()) add("NewSetup", kReleaseNotesUrlKey, publish.release_notes_url);
   add("General", "AutoInform", inform ? "1" : "0");
   if (inform) {
     std::mt19937 random(static_cast<uint32_t>(result.stamp));

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/rollout_rules.h"
+#include "ini_text.h"
 #include "pack_error.h"
 #include "project.h"
 
@@ -34,7 +36,11 @@ struct PublishRequest {
   std::string output_folder;
   std::optional<int32_t> stamp;  // else from the clock, above a stamp already in the folder
   std::string key_path;          // the signing key (NAME.key), before [publish] key
-  std::optional<int64_t> now;    // seconds since 1970 (UTC) for Expires; else the clock
+  std::optional<int64_t> now;    // seconds since 1970 (UTC) for Expires and the rollout; else the clock
+  std::string channel;           // the release channel; empty: stable
+  // Stops the release the folder's INFO file (of the channel) announces,
+  // instead of publishing one.
+  bool halt = false;
 };
 
 struct PublishResult {
@@ -45,6 +51,10 @@ struct PublishResult {
   bool inform_mode = false;
   std::string key_fingerprint;  // of the signing key; empty: not signed
   int64_t expires = 0;          // seconds since 1970 (UTC); 0: no expiry
+  int32_t version = 0;          // of the release published or halted
+  int64_t rollout_start = 0;    // seconds since 1970 (UTC); 0: no rollout, every installation at once
+  int64_t halted = 0;           // when the release was halted (seconds since 1970, UTC); 0: not
+  std::string reached;          // of a halted release: the share of installations its rollout had reached
   std::vector<std::string> warnings;
 };
 
@@ -73,6 +83,19 @@ std::string InformFileText(std::string_view token, int32_t version, std::string_
 
 // "2027-01-31 12:00:00 UTC" of seconds since 1970.
 std::string UtcDateText(int64_t unix_seconds);
+
+// The rollout's fields of an INFO file, read as the agent reads them.
+Rollout RolloutOf(const IniText& info);
+
+// The INFO file's name in the channel (empty or "stable": the name itself);
+// a usage error for a name that is no channel's.
+Result<std::string> ChannelInfoName(const Project& project, const std::string& channel);
+
+// The INI text with `key` = `value` in `section`: an existing key's line
+// replaced, else a line added after the section's header (the section added
+// at the end when missing). CRLF lines.
+std::string WithIniKey(std::string_view text, std::string_view section, std::string_view key,
+                       std::string_view value);
 
 // The files written, or an input or write error.
 Result<PublishResult> Publish(const PublishRequest& request);

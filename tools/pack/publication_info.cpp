@@ -3,6 +3,8 @@
 // token comparison) and the decision through its check code.
 #include "publication_info.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 
 #include "agent/check_rules.h"
 #include "agent/inform_file.h"
+#include "agent/release_notes.h"
 #include "agent/retry_rules.h"
 #include "agent/settings_rules.h"
 #include "ini_text.h"
@@ -86,6 +89,8 @@ class InfoReport {
   bool LoadAgentToken();
   void Signature(const std::string& content);
   void FileHash(const std::string& key, const std::string& written, const std::filesystem::path& file);
+  void Steering(const IniText& info);
+  int64_t NowUtc() const { return request_.now_utc ? *request_.now_utc : std::time(nullptr); }
 
   const PublicationInfoRequest& request_;
   std::ostream& out_;
@@ -154,6 +159,48 @@ void InfoReport::FileHash(const std::string& key, const std::string& written, co
   Line(key, written + (same ? ", the file beside matches"
                             : ", the file beside DIFFERS: an agent with keys refuses it"));
   problem_ = problem_ || !same;
+}
+
+// The rollout, its reach by the clock, the halt and the notes.
+void InfoReport::Steering(const IniText& info) {
+  const Rollout rollout = RolloutOf(info);
+  const int64_t now = NowUtc();
+  if (RolloutLimits(rollout) || rollout.halted > 0) {
+    if (rollout.start != 0) Line(kRolloutStartKey, UtcDateText(rollout.start));
+    std::string reach =
+        std::to_string(std::clamp<int64_t>(rollout.percent, 0, 100)) + "% of the installations";
+    if (rollout.days > 0)
+      reach += ", spread over " + std::to_string(std::min(rollout.days, kMaxRolloutDays)) + " days";
+    Line("rollout", reach);
+    const int64_t until = rollout.halted > 0 ? std::min(now, rollout.halted) : now;
+    std::string reached = ShareText(RolloutReach(rollout, until)) + " of the installations";
+    if (rollout.days > 0 && rollout.start != 0) {
+      const int64_t elapsed = std::clamp<int64_t>(until - rollout.start, 0, rollout.days * kSecondsPerDay);
+      char day[32];
+      std::snprintf(day, sizeof day, " (day %.1f of %lld)", static_cast<double>(elapsed) / kSecondsPerDay,
+                    static_cast<long long>(std::min(rollout.days, kMaxRolloutDays)));
+      reached += day;
+    }
+    Line(rollout.halted > 0 ? "reached when halted" : "reached by now",
+         reached + ", at " + UtcDateText(until));
+    if (rollout.percent <= 0 && rollout.halted <= 0)
+      Line("note", "only checks the users ask for take it (0%); publish --halt stops those too");
+  }
+  if (rollout.halted > 0) {
+    Line(kHaltedKey, UtcDateText(rollout.halted) + ": HALTED, no installation takes it");
+    problem_ = true;
+  }
+  const std::string notes = info.Read("NewSetup", kReleaseNotesKey, "");
+  const std::string notes_url = info.Read("NewSetup", kReleaseNotesUrlKey, "");
+  if (!notes.empty()) {
+    const ShownNotes shown = BoundReleaseNotes(notes);
+    Line(kReleaseNotesKey,
+         std::to_string(notes.size()) + " characters" +
+             (shown.cut ? ", cut in the boxes after " + std::to_string(shown.text.size()) +
+                              (notes_url.empty() ? " (no release_notes_url for the rest)" : "")
+                        : ", shown whole"));
+  }
+  if (!notes_url.empty()) Line(kReleaseNotesUrlKey, notes_url + " (the boxes' \"Release notes\" button)");
 }
 
 ExitCode InfoReport::Run() {
@@ -260,9 +307,10 @@ ExitCode InfoReport::Info(const std::string& content) {
            info.Read(inform_mode ? "AutoInform" : "NewSetup",
                      inform_mode ? release::kInformHashKey : release::kUpdateHashKey, ""),
            beside);
+  Steering(info);
   const int64_t expires = info.ReadInt64("NewSetup", release::kExpiresKey, 0);
   if (expires > 0) {
-    const bool expired = std::time(nullptr) >= expires;
+    const bool expired = NowUtc() >= expires;
     Line("Expires", UtcDateText(expires) + (expired ? ": EXPIRED, an agent with keys refuses it" : ""));
     problem_ = problem_ || expired;
   }
@@ -299,9 +347,29 @@ ExitCode InfoReport::Info(const std::string& content) {
   // Without the file at hand the agent would ask the server; the size is
   // then taken as the INFO file states it.
   in.size_match = [&] { return present ? size_ok : true; };
+  // The installation's number, when it has drawn one; without one it draws
+  // it at its next check.
+  const Rollout rollout = RolloutOf(info);
+  const int64_t number = original.ReadInt64("OriginalSetup", "RolloutNumber", -1);
+  const bool has_number = number >= 0 && number <= static_cast<int64_t>(UINT32_MAX);
+  bool number_decides = false;
+  in.rollout = [&] {
+    number_decides = RolloutNeedsNumber(rollout, false);
+    if (number_decides && !has_number) return RolloutVerdict::kNotYet;
+    return DecideRollout(rollout, NowUtc(), false, has_number ? static_cast<uint32_t>(number) : 0);
+  };
   const int code = CheckCodeOf(in);
+  const std::string channel = original.Read("OriginalSetup", "Channel", "");
   out_ << ".original file: " << request_.original_path << " (VersionOriginal " << in.version_original
-       << ", Stamp " << in.original_stamp << ")\n";
+       << ", Stamp " << in.original_stamp << (channel.empty() ? "" : ", Channel " + channel) << ")\n";
+  if (number_decides)
+    out_ << "rollout number: "
+         << (has_number ? std::to_string(number) + ", at " + ShareText(static_cast<uint64_t>(number)) +
+                              " of the installations"
+                        : "none drawn yet: the agent draws one at its next check, and takes the release "
+                          "with a chance of " +
+                              ShareText(RolloutReach(rollout, NowUtc())))
+         << "\n";
   if (retry.failures > 0)
     out_ << "failed tries: " << retry.failures << " of release " << retry.stamp << ", the next at "
          << ReadableTime(retry.next) << (in.retry_pending ? " (not yet due)" : " (due)") << "\n";

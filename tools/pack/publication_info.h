@@ -14,10 +14,11 @@
 namespace pack {
 
 struct PublicationInfoRequest {
-  std::string path;            // an INFO or INFORM file
-  std::string original_path;   // optional: the installation's ".original" file
-  std::string agent_path;      // optional: the agent (or a setup) whose token counts
-  std::optional<int64_t> now;  // the agent's clock (seconds since 30 December 1899); else the local time
+  std::string path;                // an INFO or INFORM file
+  std::string original_path;       // optional: the installation's ".original" file
+  std::string agent_path;          // optional: the agent (or a setup) whose token counts
+  std::optional<int64_t> now;      // the agent's clock (seconds since 30 December 1899); else the local time
+  std::optional<int64_t> now_utc;  // seconds since 1970 (UTC) for rollouts and expiry; else the clock
 };
 
 // Whether the text is an INFORM file rather than an INI text.

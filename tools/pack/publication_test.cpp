@@ -7,13 +7,19 @@
 
 #include <sstream>
 
+#include "agent/channel_rules.h"
 #include "agent/check_rules.h"
 #include "agent/inform_file.h"
+#include "agent/release_notes.h"
+#include "agent/rollout_rules.h"
 #include "ini_text.h"
 #include "pack_test_folder.h"
 #include "package/file_info.h"
+#include "package/release_signature.h"
 #include "package_writer.h"
 #include "publication_info.h"
+#include "release_crypto.h"
+#include "release_options.h"
 #include "scramble_encode.h"
 #include "util/scrambled.h"
 
@@ -141,13 +147,15 @@ class Publication : public fixture::PackTestFolder {
   pack::IniText Info() const { return pack::IniText(ReadFile("out/App.info")); }
   // dunvex-pack info on the written INFO file with an installation's
   // .original file.
-  std::pair<int, std::string> Decision(const std::string& original) {
+  std::pair<int, std::string> Decision(const std::string& original,
+                                       std::optional<int64_t> now_utc = std::nullopt) {
     WriteFile("App.original", original);
     pack::PublicationInfoRequest request;
     request.path = (root_ / "out" / "App.info").string();
     request.original_path = (root_ / "App.original").string();
     request.agent_path = (root_ / "agent.exe").string();
     request.now = 45000LL * 86400;
+    request.now_utc = now_utc;
     std::ostringstream out;
     const int code = pack::ToInt(pack::PrintPublicationInfo(request, out));
     return {code, out.str()};
@@ -276,6 +284,236 @@ TEST_F(Publication, InfoTellsWhatAnAgentDecides) {
   EXPECT_EQ(code, 4);
   EXPECT_NE(text.find("GetOkToPerformAU = 5 - Download file size error"), std::string::npos) << text;
   EXPECT_NE(text.find("differs by 100 or more"), std::string::npos) << text;
+}
+
+// Releases a publisher steers: a rollout and its reach by the clock, a
+// halted release, channels and notes, as the builder writes them and info
+// reads them.
+constexpr int64_t kPublished = 1'709'647'629;
+
+TEST(PublishSection, RolloutChannelAndNotesValuesAreChecked) {
+  struct Case {
+    const char* project;
+    const char* message;
+  } cases[] = {
+      {"version = 2\nrollout = 130%\n",
+       "line 10: bad value for rollout: 130% (valid: a whole number from 0 to 100, the percentage of "
+       "installations (30%))"},
+      {"version = 2\nrollout = some\n", "line 10: bad value for rollout: some"},
+      {"version = 2\nrollout_days = 0\n",
+       "line 10: bad value for rollout_days: 0 (valid: a whole number from 1 to 365)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.project);
+    EXPECT_NE(Message(Parse(c.project)).find(c.message), std::string::npos) << Message(Parse(c.project));
+  }
+  const auto percent = Parse("version = 2\nrollout = 30 %\nrollout_days = 7\n");
+  ASSERT_TRUE(percent) << Message(percent);
+  EXPECT_EQ(percent->publish.rollout_percent, 30);
+  EXPECT_EQ(percent->publish.rollout_days, 7);
+
+  const std::string agent = std::string(kAgent);
+  const auto beta = pack::ParseProject(agent + "channel = Beta\n");
+  ASSERT_TRUE(beta) << Message(beta);
+  EXPECT_EQ(beta->channel, "beta");
+  pack::Project with_options = *beta;
+  ASSERT_TRUE(pack::AddReleaseOptions(with_options));
+  EXPECT_EQ(with_options.options[std::string(kChannelOption)], "beta")
+      << "the agents' channel travels in the package";
+  pack::Project stable = *pack::ParseProject(agent + "channel = stable\n");
+  ASSERT_TRUE(pack::AddReleaseOptions(stable));
+  EXPECT_FALSE(stable.options.contains(std::string(kChannelOption)))
+      << "a stable agent's package stays as it was";
+  EXPECT_NE(Message(pack::ParseProject(agent + "channel = be ta\n")).find("bad value for channel: be ta"),
+            std::string::npos);
+}
+
+TEST_F(Publication, ARolloutIsWrittenFromThePublicationAndInfoShowsItsReachByTheClock) {
+  const pack::Project project = ProjectWith("version = 3\nrollout = 30%\nrollout_days = 7\n");
+  Setup(project, "agent.exe");
+  pack::PublishRequest request;
+  request.project = project;
+  request.setup_path = Setup(project, "Setup3.exe");
+  request.now = kPublished;
+  ASSERT_TRUE(Publish(request));
+  EXPECT_EQ(Info().ReadInt64("NewSetup", kRolloutStartKey, 0), kPublished);
+  EXPECT_EQ(Info().ReadInt64("NewSetup", kRolloutDaysKey, 0), 7);
+  EXPECT_EQ(Info().ReadInt64("NewSetup", kRolloutPercentKey, 0), 30);
+
+  // Half the days in, the rollout reaches 15 %: an installation at 10 % takes
+  // it, one at 20 % not yet, one without a number draws one first.
+  const int64_t half = kPublished + 7 * kSecondsPerDay / 2;
+  const std::string at_10 = std::to_string(kWholeShare / 10);
+  const std::string at_20 = std::to_string(kWholeShare / 5);
+  auto [code, text] = Decision("[OriginalSetup]\nVersionOriginal=2\nRolloutNumber=" + at_10 + "\n", half);
+  EXPECT_EQ(code, 0) << text;
+  EXPECT_NE(text.find("reached by now = 15.0% of the installations (day 3.5 of 7)"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("rollout number: " + at_10 + ", at 10.0% of the installations"), std::string::npos)
+      << text;
+  std::tie(code, text) = Decision("[OriginalSetup]\nVersionOriginal=2\nRolloutNumber=" + at_20 + "\n", half);
+  EXPECT_EQ(code, 4);
+  EXPECT_NE(text.find("GetOkToPerformAU = 7 - Not yet in the rollout"), std::string::npos) << text;
+  std::tie(code, text) = Decision("[OriginalSetup]\nVersionOriginal=2\n", half);
+  EXPECT_NE(text.find("none drawn yet: the agent draws one at its next check, and takes the release with a "
+                      "chance of 15.0%"),
+            std::string::npos)
+      << text;
+  std::tie(code, text) = Decision("[OriginalSetup]\nVersionOriginal=2\nRolloutNumber=" + at_20 + "\n",
+                                  kPublished + 30 * kSecondsPerDay);
+  EXPECT_NE(text.find("GetOkToPerformAU = 6"), std::string::npos) << "30 % in the end: 20 % is in, " << text;
+  std::tie(code, text) = Decision(
+      "[OriginalSetup]\nVersionOriginal=2\nRolloutNumber=" + std::to_string(kWholeShare * 4 / 10) + "\n",
+      kPublished + 30 * kSecondsPerDay);
+  EXPECT_NE(text.find("GetOkToPerformAU = 7"), std::string::npos) << "40 % is not, " << text;
+
+  // Without rollout keys nothing of them is written.
+  const pack::Project plain = ProjectWith("version = 3\n");
+  request.project = plain;
+  ASSERT_TRUE(Publish(request));
+  for (const char* key :
+       {kRolloutStartKey, kRolloutDaysKey, kRolloutPercentKey, kHaltedKey, kReleaseNotesKey})
+    EXPECT_EQ(Info().Read("NewSetup", key, "(none)"), "(none)") << key;
+}
+
+TEST_F(Publication, AHaltStopsTheReleaseInTheFolderSignedAnew) {
+  const auto key = pack::GenerateKeyPair();
+  ASSERT_TRUE(key);
+  WriteFile("release.key", pack::PrivateKeyPem(*key));
+  WriteFile("release.pub", pack::PublicKeyPem(key->public_key));
+  pack::Project project = ProjectWith("version = 3\nrollout_days = 10\n");
+  project.release_keys = {(root_ / "release.pub").string()};
+  Setup(project, "agent.exe");
+  pack::PublishRequest request;
+  request.project = project;
+  request.key_path = (root_ / "release.key").string();
+  request.output_folder = (root_ / "out").string();
+  request.halt = true;
+  EXPECT_NE(Message(pack::Publish(request)).find("nothing to halt"), std::string::npos);
+
+  request.halt = false;
+  request.setup_path = Setup(project, "Setup3.exe");
+  request.now = kPublished;
+  request.stamp = 50;
+  ASSERT_TRUE(Publish(request));
+  request.halt = true;
+  request.setup_path.clear();
+  request.now = kPublished + 2 * kSecondsPerDay;
+  const auto halted = pack::Publish(request);
+  ASSERT_TRUE(halted) << Message(halted);
+  EXPECT_EQ(halted->stamp, 50) << "the same release, stopped";
+  EXPECT_EQ(halted->reached, "20.0%");
+  const std::string content = ReadFile("out/App.info");
+  const release::SignedFile signed_file = release::SplitSignedFile(content);
+  ASSERT_EQ(signed_file.form, release::SignedForm::kSigned);
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(signed_file.signed_bytes.data()),
+                                       signed_file.signed_bytes.size());
+  EXPECT_TRUE(pack::VerifyMessage(key->public_key, bytes, signed_file.signature));
+  EXPECT_EQ(Info().ReadInt64("NewSetup", kHaltedKey, 0), kPublished + 2 * kSecondsPerDay);
+  EXPECT_EQ(Info().ReadInt64("NewSetup", "SizeOfUpdateFile", 0),
+            static_cast<int64_t>(fs::file_size(root_ / "out" / "Setup3.exe")))
+      << "the rest as it was";
+
+  const auto [code, text] =
+      Decision("[OriginalSetup]\nVersionOriginal=2\nRolloutNumber=1\n", kPublished + 5 * kSecondsPerDay);
+  EXPECT_EQ(code, 4);
+  EXPECT_NE(text.find("GetOkToPerformAU = 8 - Release halted"), std::string::npos) << text;
+  EXPECT_NE(text.find("reached when halted = 20.0% of the installations (day 2.0 of 10)"), std::string::npos)
+      << text;
+
+  // The agents carry keys: an unsigned halt would be refused.
+  request.key_path.clear();
+  EXPECT_NE(Message(pack::Publish(request)).find("refuse an unsigned release"), std::string::npos);
+}
+
+TEST(InfoText, AKeyIsReplacedOrAddedInItsSection) {
+  const std::string text = "[NewSetup]\r\nVersionNew=2\r\nHalted=1\r\n\r\n[General]\r\nAutoInform=0\r\n";
+  EXPECT_EQ(pack::WithIniKey(text, "NewSetup", "halted", "9"),
+            "[NewSetup]\r\nVersionNew=2\r\nhalted=9\r\n\r\n[General]\r\nAutoInform=0\r\n");
+  EXPECT_EQ(pack::WithIniKey(text, "general", "Extra", "x"),
+            "[NewSetup]\r\nVersionNew=2\r\nHalted=1\r\n\r\n[General]\r\nExtra=x\r\nAutoInform=0\r\n");
+  EXPECT_EQ(pack::WithIniKey("[A]\r\nk=1", "B", "k", "2"), "[A]\r\nk=1\r\n\r\n[B]\r\nk=2\r\n");
+  EXPECT_EQ(pack::WithIniKey("[A]", "A", "k", "2"), "[A]\r\nk=2\r\n");
+}
+
+TEST_F(Publication, AChannelHasItsOwnFilesBesideTheStableOnes) {
+  const pack::Project project = ProjectWith("version = 4\n");
+  // A stamp ahead of the clock: the channel's must still be new to an
+  // installation that reads both files.
+  PublishSetup(project, "Setup4.exe", 2'000'000'000);
+  const std::string stable = ReadFile("out/App.info");
+  pack::PublishRequest request;
+  request.project = project;
+  request.setup_path = Setup(project, "Setup4beta.exe");
+  request.channel = "Beta";
+  const auto result = Publish(request);
+  ASSERT_TRUE(result) << Message(result);
+  EXPECT_EQ(result->written.back().filename(), "App.beta.info");
+  EXPECT_EQ(result->stamp, 2'000'000'001) << "above the stable file's stamp";
+  EXPECT_EQ(pack::IniText(ReadFile("out/App.beta.info")).Read("NewSetup", "NameOfUpdateFile", ""),
+            "Setup4beta.exe");
+  EXPECT_EQ(ReadFile("out/App.info"), stable) << "the stable release stays";
+
+  WriteFile("notice.txt", "Beta 4 is out.");
+  request.setup_path.clear();
+  request.notice_path = (root_ / "notice.txt").string();
+  ASSERT_TRUE(Publish(request));
+  EXPECT_EQ(pack::IniText(ReadFile("out/App.beta.info")).Read("AutoInform", "NameOfInformFile", ""),
+            "App.beta.inform");
+  EXPECT_TRUE(fs::exists(root_ / "out" / "App.beta.inform"));
+
+  request.channel = "../beta";
+  EXPECT_NE(Message(Publish(request)).find("--channel takes a channel name of letters"), std::string::npos);
+}
+
+TEST_F(Publication, NotesTravelInTheInfoFileInTheCodePageOfTheBoxes) {
+  WriteFile("notes.txt",
+            "\xEF\xBB\xBF<B>Gr\xC3\xB6\xC3\x9F"
+            "er</B>\r\n- faster\r\n\r\n- <I>fixed</I>\r\n");
+  pack::Project project = ProjectWith("version = 2\nrelease_notes_url = https://example.test/notes\n");
+  project.publish.release_notes = (root_ / "notes.txt").string();
+  pack::PublishRequest request;
+  request.project = project;
+  request.setup_path = Setup(project, "Setup2.exe");
+  auto result = Publish(request);
+  ASSERT_TRUE(result) << Message(result);
+  EXPECT_EQ(Info().Read("NewSetup", kReleaseNotesKey, ""),
+            "<B>Gr\xF6\xDF"
+            "er</B><P>- faster<P><P>- <I>fixed</I>")
+      << "one line, in code page 1252";
+  EXPECT_EQ(Info().Read("NewSetup", kReleaseNotesUrlKey, ""), "https://example.test/notes");
+  const auto warned = [&result](const std::string& text) {
+    return std::any_of(result->warnings.begin(), result->warnings.end(), [&text](const std::string& warning) {
+      return warning.find(text) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(warned("notes.txt: the agent's boxes show <I> as written"))
+      << ::testing::PrintToString(result->warnings);
+  EXPECT_FALSE(warned("give release_notes_url"));
+
+  // A Cyrillic installation's boxes: code page 1251.
+  WriteFile("notes.txt", "\xD0\x96");
+  project.original.push_back({"MsgBox", "CharSet", "204", 20});
+  request.project = project;
+  ASSERT_TRUE(Publish(request));
+  EXPECT_EQ(Info().Read("NewSetup", kReleaseNotesKey, ""), "\xC6");
+  project.original.clear();
+  request.project = project;
+  std::string error = Message(Publish(request));
+  EXPECT_NE(error.find("holds \"\xD0\x96\" (U+0416), which code page 1252 of the agent's boxes cannot show"),
+            std::string::npos)
+      << error;
+
+  // Too long for the agent to read; longer than the boxes show without a page.
+  WriteFile("notes.txt", std::string(kMaxNotesValue + 1, 'x'));
+  error = Message(Publish(request));
+  EXPECT_NE(error.find("the agent reads at most 10240"), std::string::npos) << error;
+  WriteFile("notes.txt", std::string(2000, 'x'));
+  project.publish.release_notes_url.clear();
+  request.project = project;
+  result = Publish(request);
+  ASSERT_TRUE(result) << Message(result);
+  EXPECT_TRUE(warned("give release_notes_url, the page of the full notes"));
 }
 
 }  // namespace

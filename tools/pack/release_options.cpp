@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "agent/channel_rules.h"
 #include "file_io.h"
 #include "release_crypto.h"
 
@@ -40,6 +41,9 @@ Result<std::vector<release::RawKey>> LoadReleaseKeys(const Project& project) {
 Status AddReleaseOptions(Project& project) {
   if (project.ReleaseVersion() > 0)
     project.options[std::string(kReleaseVersionOption)] = std::to_string(project.ReleaseVersion());
+  // Agents of the stable channel carry none: their package stays as it was.
+  if (!project.channel.empty() && project.channel != kStableChannel)
+    project.options[std::string(kChannelOption)] = project.channel;
   if (!project.release_keys.empty()) {
     auto keys = LoadReleaseKeys(project);
     if (!keys) return keys.error();

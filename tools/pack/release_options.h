@@ -1,6 +1,7 @@
 // What a build puts into a package for signed releases: the public keys of
 // [agent] release_keys as the ReleaseKeys option of the agent's package,
-// and a web stub's FullSetupSHA256 of [web] full_setup.
+// a web stub's FullSetupSHA256 of [web] full_setup, and the release
+// channel its agents follow ([agent] channel).
 #pragma once
 
 #include <string>
@@ -22,8 +23,8 @@ Result<KeyFile> LoadKeyFile(const std::string& path);
 // The public keys named by [agent] release_keys, in their order.
 Result<std::vector<release::RawKey>> LoadReleaseKeys(const Project& project);
 
-// Adds ReleaseVersion, ReleaseKeys and FullSetupSHA256 to the project's
-// options.
+// Adds ReleaseVersion, ReleaseKeys, FullSetupSHA256 and the agents'
+// Channel to the project's options.
 Status AddReleaseOptions(Project& project);
 
 }  // namespace pack
