@@ -15,6 +15,7 @@
 #include "package_fixture.h"
 #include "package_writer.h"
 #include "unix_links.h"
+#include "util/narrow.h"
 #include "util/string_ops.h"
 #include "util/system_text.h"
 #include "util/win32_handle.h"
@@ -214,6 +215,45 @@ TEST_F(ExtractOnDisk, WriteFailuresInTheMiddleAreToldWithTheSystemsReason) {
   EXPECT_EQ(ReadAll(out / "a.txt"), "before");
   EXPECT_TRUE(ReadAll(out / "z.bin") == after);
   EXPECT_EQ(ReadAll(out / "Engine.exe"), "MZ engine");
+}
+
+// Damage in the middle of a file while the writer thread writes it: the
+// walk stops, the files before it are whole, the file it stopped in keeps
+// what came before the damage and is closed (no handle of the writer holds
+// it), and nothing after it is written.
+TEST_F(ExtractOnDisk, DamageInTheMiddleLeavesTheFileItStoppedInClosed) {
+  // A package whose big.bin stream breaks off after half its bytes.
+  const std::string big = fixture::Noise(3000000, 12);
+  fixture::Bytes bytes = fixture::FakeStub();
+  const uint32_t header_offset = Narrow<uint32_t>(bytes.size());
+  fixture::AppendBlock(bytes, "", true);
+  fixture::AppendBlock(bytes, "", true);
+  fixture::AppendStoredEntry(bytes, "a.txt", 0, "before");
+  const std::string stream = fixture::ZlibCompress("|big.bin|0|" + std::string(1, '\0') + big);
+  fixture::AppendBlock(bytes, stream.substr(0, stream.size() / 2), true);
+  fixture::AppendStoredEntry(bytes, "Engine.exe*", 0, "MZ engine");
+  package::Trailer trailer = fixture::BasicTrailer(header_offset);
+  trailer.checksum = package::kChecksumOff;
+  fixture::AppendTrailer(bytes, trailer);
+  const fs::path path = WritePackage("damaged.exe", bytes);
+
+  fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
+  const auto result = ExtractPackage(Input(path.string()));
+  EXPECT_TRUE(result.outcome.failed());
+  EXPECT_NE(result.outcome.text().find("Unable to decompress"), std::string::npos) << result.outcome.text();
+  EXPECT_TRUE(result.engine_command.empty());
+  EXPECT_EQ(result.write_errors, 0);
+  EXPECT_TRUE(answerer.Texts().empty()) << "the damage is told by the caller";
+  const fs::path out = root_ / "out" / "deeper";
+  EXPECT_EQ(ReadAll(out / "a.txt"), "before");
+  const std::string partial = ReadAll(out / "big.bin");
+  EXPECT_GE(partial.size(), 1000000u);
+  EXPECT_LT(partial.size(), big.size());
+  EXPECT_TRUE(partial == big.substr(0, partial.size()));
+  EXPECT_FALSE(fs::exists(out / "Engine.exe"));
+  const FileHandle alone(::CreateFileA((out / "big.bin").string().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_TRUE(alone) << "the file the walk stopped in is closed";
 }
 
 TEST_F(ExtractOnDisk, DiskPromptAnsweredWithKeys) {
