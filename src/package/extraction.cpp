@@ -99,6 +99,8 @@ class Extraction : private RecordHandler {
   void EndEntry();
   // The walk stopped inside an entry: its file is closed as it is.
   void AbandonEntry();
+  // The walk leaves the entry it is in; true when its file is to be closed.
+  bool LeaveEntry();
   // The records of an LZMA stream are entries.
   void BeginRecord(std::string_view header) override { BeginEntry(header); }
   void RecordData(const uint8_t* data, size_t size) override { EntryData(data, size); }
@@ -185,10 +187,14 @@ void Extraction::EntryData(const uint8_t* data, size_t size) {
   if (!open_.refused) files_->Content(data, size);
 }
 
-void Extraction::EndEntry() {
-  if (!open_.open) return;
+bool Extraction::LeaveEntry() {
+  if (!open_.open) return false;
   open_.open = false;
-  if (open_.skip) return;
+  return !open_.skip;
+}
+
+void Extraction::EndEntry() {
+  if (!LeaveEntry()) return;
   WriteStep step;
   step.kind = WriteStep::Kind::kFinish;
   step.dos_date = open_.dos_date;
@@ -198,9 +204,7 @@ void Extraction::EndEntry() {
 }
 
 void Extraction::AbandonEntry() {
-  if (!open_.open) return;
-  open_.open = false;
-  if (open_.skip) return;
+  if (!LeaveEntry()) return;
   WriteStep step;
   step.kind = WriteStep::Kind::kAbandon;
   files_->Put(step);
