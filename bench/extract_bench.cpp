@@ -19,14 +19,14 @@ int main(int argc, char** argv) {
   ExtractPackageInput input;
   input.part1_path = argv[1];
   input.target_folder = argv[2];
+  // The work alone: no pause for the progress window at the end.
+  input.pacing = setup::Pacing::kNone;
   LARGE_INTEGER frequency, start, stop;
   ::QueryPerformanceFrequency(&frequency);
   ::QueryPerformanceCounter(&start);
   const auto result = ExtractPackage(input);
   ::QueryPerformanceCounter(&stop);
-  // The extraction ends with a 500 ms pause for the progress window; it is
-  // not part of the work.
-  const double seconds = double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart) - 0.5;
+  const double seconds = double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart);
   uint64_t bytes = 0;
   for (const auto& entry : std::filesystem::directory_iterator(argv[2]))
     if (entry.is_regular_file()) bytes += entry.file_size();

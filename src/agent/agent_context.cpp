@@ -13,6 +13,7 @@ AgentContext::AgentContext(const TGFileInfo& own_package, std::string own_file, 
   has_release_keys = !keys.empty();
   if (has_release_keys)
     release_keys = release::ParseReleaseKeys(keys).value_or(std::vector<release::RawKey>{});
+  pacing = own.RunPacing();
 }
 
 BoxLook AgentContext::Look() const {
@@ -25,6 +26,10 @@ BoxLook AgentContext::Look() const {
   look.font_size = settings.FontSize();
   look.charset = settings.CharSet();
   return look;
+}
+
+void PacingPause(const AgentContext& context, AgentHost& host, uint32_t milliseconds) {
+  if (const uint32_t pause = setup::Paced(context.pacing, milliseconds)) host.WaitPumping(pause);
 }
 
 void Notify(const AgentContext& context, AgentHost& host, HostEvent event, intptr_t value) {

@@ -13,6 +13,7 @@
 #include "agent/agent_protocol.h"
 #include "agent/agent_settings.h"
 #include "agent/settings_rules.h"
+#include "package/run_pauses.h"
 
 class TGFileInfo;
 
@@ -50,6 +51,9 @@ class AgentContext {
   // of them. A damaged list counts as keys none of which signs anything.
   bool has_release_keys = false;
   std::vector<release::RawKey> release_keys;
+  // The publisher's pacing (the package's option "Pauses"): an agent built
+  // with "pauses = none" skips its own pacing pauses.
+  setup::Pacing pacing = setup::Pacing::kSpecified;
 
   // The check that runs in this tick was asked for by the user.
   bool Interactive() const { return cycle_mode == CycleMode::kInteractive; }
@@ -58,6 +62,10 @@ class AgentContext {
   // The look of boxes and windows, read from the ".original" file now.
   BoxLook Look() const;
 };
+
+// One of the agent's pacing pauses, with messages running; none when its
+// publisher chose no pauses.
+void PacingPause(const AgentContext& context, AgentHost& host, uint32_t milliseconds);
 
 // Posts the event to the listener, if one is registered.
 void Notify(const AgentContext& context, AgentHost& host, HostEvent event, intptr_t value);

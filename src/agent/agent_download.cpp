@@ -215,9 +215,9 @@ AgentDownload DownloadFileAU(AgentContext& context, AgentHost& host, const std::
         host.RemoveFile(result.target);
       }
     }
-    if (show_window) ShowCopySteps(host);
+    if (show_window && context.pacing == setup::Pacing::kSpecified) ShowCopySteps(host);
   } else if (!context.test_mode && host.InternetConnectedQuiet()) {
-    host.WaitPumping(kAroundTransferMs);
+    PacingPause(context, host, kAroundTransferMs);
     path = Concat({source, "/", name});
     host.ClearDownloadAbort();
     if (kind != DownloadKind::kInfo) result.target = ProgramFolderFile(program_folder, name);
@@ -233,7 +233,7 @@ AgentDownload DownloadFileAU(AgentContext& context, AgentHost& host, const std::
       error = kAbortedText;
     else if (fetched.failed())
       error = fetched.text();
-    host.WaitPumping(kAroundTransferMs);
+    PacingPause(context, host, kAroundTransferMs);
   }
   if (show_window) host.ShowWindow(false);
   host.Log({"Download END:   ", path});

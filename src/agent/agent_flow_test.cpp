@@ -406,6 +406,35 @@ TEST_F(AgentFlow, ThePlainAgentTakesOverUnlessTheRunWasLimited) {
   EXPECT_TRUE(host_.events.empty());
 }
 
+// An agent built with "pauses = none" asks for none of its pacing pauses on
+// the way of an update (around the transfers, after the prompts, before the
+// plain agent takes over), and does everything else as the usual agent does.
+TEST_F(AgentFlow, AnAgentWithoutPausesAsksForNoPacingWait) {
+  std::vector<std::string> usual_events;
+  for (const std::string options : {"", "|Pauses=none|"}) {
+    SCOPED_TRACE(options);
+    Reset(options);
+    EXPECT_EQ(Context().pacing, options.empty() ? setup::Pacing::kSpecified : setup::Pacing::kNone);
+    Publish(
+        "RequestConfirmationBeforeDownload=1\r\nRequestConfirmationBeforeInstall=1\r\n"
+        "ShutDownMethod=Using WM_CLOSE\r\nRestartProcess=1\r\n");
+    host_.running[kProgram] = {};
+    EXPECT_TRUE(Update().outcome.done());
+    ReStartAutoUpdateExe(Context(), host_);
+    EXPECT_EQ(host_.Count("setup "), 1);
+    EXPECT_EQ(host_.Count(std::string("start \"") + kProgram + "\" shown"), 1);
+    if (options.empty()) {
+      // Two transfers with a pause on each side, the two prompts, the
+      // restart.
+      EXPECT_EQ(host_.clock_ms, 4 * 500u + 500u + 100u + 1000u);
+      usual_events = host_.events;
+    } else {
+      EXPECT_EQ(host_.clock_ms, 0u) << "no pacing pause";
+      EXPECT_EQ(host_.events, usual_events);
+    }
+  }
+}
+
 // The settings commands read and write the ".original" file and the run's
 // state; the private messages register the listener and carry the commands.
 TEST_F(AgentFlow, SettingsCommandsAndPrivateMessages) {

@@ -173,7 +173,9 @@ bool AgentWin32Host::TerminateProcessByPath(const std::string& path) {
   return ::TerminateProcessByPath(path);
 }
 
-void AgentWin32Host::WaitForProcessEnd(const std::string& path) { ::WaitForProcessEnd(path, 0); }
+void AgentWin32Host::WaitForProcessEnd(const std::string& path) {
+  ::WaitForProcessEnd(path, 0, setup::Paced(run_.own.RunPacing(), kCloseGraceMs));
+}
 
 void AgentWin32Host::StartProgram(const std::string& path, const std::string& command_line, bool shown) {
   ::StartProgram(path, command_line, shown ? SW_SHOW : SW_HIDE);

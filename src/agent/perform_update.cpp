@@ -15,12 +15,13 @@
 
 namespace {
 
-// The agent's pacing: a moment after the download prompt, and after the
-// install prompt, before the next step shows itself.
+// The agent's pacing (skipped when its publisher chose no pauses): a moment
+// after the download prompt, and after the install prompt, before the next
+// step shows itself.
 constexpr uint32_t kAfterDownloadPromptMs = 500;
 constexpr uint32_t kAfterInstallPromptMs = 100;
 // The renewed plain agent waits this long for this one to end before it
-// starts its own copy; this one gives it a second to start.
+// starts its own copy; this one gives it a second to start (a pacing pause).
 constexpr char kRestartSwitches[] = " /_ZZ=99 /WAIT=10 /TRANSIENT=";
 constexpr uint32_t kAfterRestartMs = 1000;
 
@@ -101,7 +102,7 @@ ReleaseTry PerformAutoUpdate(AgentContext& context, AgentHost& host) {
       const bool forced = settings.RequestConfirmationBeforeDownloadForce();
       go = Ask(host, look, forced, texts.DownloadText(forced, install_confirm, program_name), link);
     }
-    host.WaitPumping(kAfterDownloadPromptMs);
+    PacingPause(context, host, kAfterDownloadPromptMs);
     result = {go ? Outcome::Done() : Outcome::Declined(), false};
     if (go) {
       Step(host, 6);
@@ -116,7 +117,7 @@ ReleaseTry PerformAutoUpdate(AgentContext& context, AgentHost& host) {
         if (!Ask(host, look, forced, texts.InstallText(forced, program_name), link))
           result.outcome = Outcome::Declined();
       }
-      host.WaitPumping(kAfterInstallPromptMs);
+      PacingPause(context, host, kAfterInstallPromptMs);
     }
     if (result.outcome.done()) {
       Step(host, 7);
@@ -168,7 +169,7 @@ void ReStartAutoUpdateExe(AgentContext& context, AgentHost& host) {
         Concat({"\"", plain, "\"", kRestartSwitches, context.overrides.EncodeTransientSettings()});
     host.Log({".. WinExec - ", command});
     host.StartProgram(plain, command, false);
-    host.WaitPumping(kAfterRestartMs);
+    PacingPause(context, host, kAfterRestartMs);
     host.Log({".. PostMessage(WM_DESTROY)"});
     host.EndAgentWindow();
   }

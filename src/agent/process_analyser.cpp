@@ -27,20 +27,24 @@ bool Listed(DWORD id) {
 
 bool IsProcessRunning(const std::string& path) { return FindProcessId(path, false) != 0; }
 
-void WaitForProcessEnd(const std::string& path, int64_t limit_ms) {
+void WaitForProcessEnd(const std::string& path, int64_t limit_ms, uint32_t grace_ms) {
   const int64_t start = MsClock();
   // Time for the program to act on a close request it was just sent.
-  WaitPumping(0, kWaitStepMs);
+  if (grace_ms > 0) WaitPumping(0, grace_ms);
   const DWORD id = FindProcessId(path, false);
   if (id == 0) return;
-  // The handle keeps the id from passing to a new process while we wait;
-  // without the right to hold one, the id list tells.
+  // The handle keeps the id from passing to a new process while we wait,
+  // and ends a round as soon as the process ends; without the right to hold
+  // one, the id list tells after each round.
   const KernelHandle process(::OpenProcess(SYNCHRONIZE, FALSE, id));
   const auto ended = [&process, id] {
     return process ? ::WaitForSingleObject(process.Get(), 0) != WAIT_TIMEOUT : !Listed(id);
   };
   do {
-    WaitPumping(0, kWaitStepMs);
+    if (process)
+      WaitPumpingFor(process.Get(), kWaitStepMs);
+    else
+      WaitPumping(0, kWaitStepMs);
   } while (!(limit_ms > 0 && MsClock() - start > limit_ms) && !ended());
 }
 

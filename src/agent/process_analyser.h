@@ -22,12 +22,18 @@ inline constexpr LPARAM kShutDownLParam = 255;
 // True when a process matches `path`.
 bool IsProcessRunning(const std::string& path);
 
+// The time a program that was just asked to close gets to act on it before
+// the wait for its end looks for it (part of the agent's pacing).
+inline constexpr uint32_t kCloseGraceMs = 1000;
+
 // Waits while a process matching `path` runs, dispatching the thread's
-// window messages one second at a time; returns at once when none runs
-// (after a first second). With `limit_ms` above 0 it returns once that many
-// milliseconds have passed, whether the process ended or not; with 0 it
-// waits as long as the process runs.
-void WaitForProcessEnd(const std::string& path, int64_t limit_ms);
+// window messages; it is looked for after `grace_ms` (0 when the agent's
+// publisher chose no pauses), and the wait returns at once when none runs,
+// else as soon as it has ended (it is waited on, tested at least once a
+// second). With `limit_ms` above 0 it returns once that many milliseconds
+// have passed, whether the process ended or not; with 0 it waits as long as
+// the process runs.
+void WaitForProcessEnd(const std::string& path, int64_t limit_ms, uint32_t grace_ms = kCloseGraceMs);
 
 // The main window of a process matching `path`, as TAnalizer chooses it;
 // NULL when no process matches or it has no window that scores.

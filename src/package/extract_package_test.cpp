@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "box_driver.h"
 #include "extract_for_test.h"
@@ -14,7 +15,10 @@
 #include "package_fixture.h"
 #include "package_writer.h"
 #include "unix_links.h"
+#include "util/narrow.h"
 #include "util/string_ops.h"
+#include "util/system_text.h"
+#include "util/win32_handle.h"
 
 namespace fs = std::filesystem;
 
@@ -172,6 +176,86 @@ TEST_F(ExtractOnDisk, DeviceNamesAreRefused) {
   EXPECT_EQ(answerer.Texts().size(), 1u) << "the first failure is shown";
 }
 
+// Files that cannot be written in the middle of the package, while the
+// writer thread writes them: a file held by someone else, split over three
+// entries. The first failure is told once, with the reason the system gave
+// the writer (its own last error, not the GUI thread's), the later entries
+// of that file are added to nothing, and every other file is written whole.
+TEST_F(ExtractOnDisk, WriteFailuresInTheMiddleAreToldWithTheSystemsReason) {
+  AddFile("a.txt", "before");
+  const std::string held_content = fixture::Noise(250000, 6);
+  AddFile("held.bin", held_content);
+  const std::string after = fixture::Noise(2500000, 7);
+  AddFile("z.bin", after);
+  AddFile("Engine.exe", "MZ engine");
+  pack::Project project;
+  project.entry_size = 100000;  // held.bin takes three entries, z.bin 25
+  const auto parts = Build(project);
+  const fs::path out = root_ / "out" / "deeper";
+  fs::create_directories(out);
+  std::ofstream(out / "held.bin") << "someone else's";
+  const FileHandle held(::CreateFileA((out / "held.bin").string().c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  // What the system says to deleting it, as the writer will try.
+  ASSERT_FALSE(::DeleteFileA((out / "held.bin").string().c_str()));
+  const std::string reason = LastErrorText();
+
+  fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
+  const auto result = ExtractPackage(Input(parts[0]));
+  EXPECT_EQ(result.write_errors, 3);
+  EXPECT_TRUE(result.outcome.failed());
+  ASSERT_EQ(answerer.Texts().size(), 1u);
+  const std::string& told = answerer.Texts()[0];
+  EXPECT_NE(told.find((out / "held.bin").string()), std::string::npos) << told;
+  EXPECT_NE(told.find("Unable to save Extracted File!"), std::string::npos) << told;
+  EXPECT_NE(told.find(reason), std::string::npos) << "the writer's own reason: " << reason << "\n" << told;
+  EXPECT_NE(told.find("100000 Bytes"), std::string::npos) << told;
+  EXPECT_EQ(ReadAll(out / "held.bin"), "someone else's");
+  EXPECT_EQ(ReadAll(out / "a.txt"), "before");
+  EXPECT_TRUE(ReadAll(out / "z.bin") == after);
+  EXPECT_EQ(ReadAll(out / "Engine.exe"), "MZ engine");
+}
+
+// Damage in the middle of a file while the writer thread writes it: the
+// walk stops, the files before it are whole, the file it stopped in keeps
+// what came before the damage and is closed (no handle of the writer holds
+// it), and nothing after it is written.
+TEST_F(ExtractOnDisk, DamageInTheMiddleLeavesTheFileItStoppedInClosed) {
+  // A package whose big.bin stream breaks off after half its bytes.
+  const std::string big = fixture::Noise(3000000, 12);
+  fixture::Bytes bytes = fixture::FakeStub();
+  const uint32_t header_offset = Narrow<uint32_t>(bytes.size());
+  fixture::AppendBlock(bytes, "", true);
+  fixture::AppendBlock(bytes, "", true);
+  fixture::AppendStoredEntry(bytes, "a.txt", 0, "before");
+  const std::string stream = fixture::ZlibCompress("|big.bin|0|" + std::string(1, '\0') + big);
+  fixture::AppendBlock(bytes, stream.substr(0, stream.size() / 2), true);
+  fixture::AppendStoredEntry(bytes, "Engine.exe*", 0, "MZ engine");
+  package::Trailer trailer = fixture::BasicTrailer(header_offset);
+  trailer.checksum = package::kChecksumOff;
+  fixture::AppendTrailer(bytes, trailer);
+  const fs::path path = WritePackage("damaged.exe", bytes);
+
+  fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'o'); });
+  const auto result = ExtractPackage(Input(path.string()));
+  EXPECT_TRUE(result.outcome.failed());
+  EXPECT_NE(result.outcome.text().find("Unable to decompress"), std::string::npos) << result.outcome.text();
+  EXPECT_TRUE(result.engine_command.empty());
+  EXPECT_EQ(result.write_errors, 0);
+  EXPECT_TRUE(answerer.Texts().empty()) << "the damage is told by the caller";
+  const fs::path out = root_ / "out" / "deeper";
+  EXPECT_EQ(ReadAll(out / "a.txt"), "before");
+  const std::string partial = ReadAll(out / "big.bin");
+  EXPECT_GE(partial.size(), 1000000u);
+  EXPECT_LT(partial.size(), big.size());
+  EXPECT_TRUE(partial == big.substr(0, partial.size()));
+  EXPECT_FALSE(fs::exists(out / "Engine.exe"));
+  const FileHandle alone(::CreateFileA((out / "big.bin").string().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+  EXPECT_TRUE(alone) << "the file the walk stopped in is closed";
+}
+
 TEST_F(ExtractOnDisk, DiskPromptAnsweredWithKeys) {
   AddFile("Engine.exe", fixture::Noise(3000, 1));
   AddFile("data.bin", fixture::Noise(6000, 2));
@@ -185,10 +269,25 @@ TEST_F(ExtractOnDisk, DiskPromptAnsweredWithKeys) {
   const fs::path away = root_ / "part2.away";
   fs::rename(part2, away);
 
-  {  // Cancel (Alt+C): the run ends without an engine.
-    fixture::BoxAnswerer answerer([](HWND box, const std::string&) { fixture::PressAltKey(box, 'c'); });
+  // The files in the target folder and their sizes.
+  const auto on_disk = [this] {
+    std::map<std::string, uintmax_t> files;
+    for (const auto& entry : fs::directory_iterator(root_ / "out" / "deeper"))
+      files[entry.path().filename().string()] = entry.file_size();
+    return files;
+  };
+  {  // Cancel (Alt+C): the run ends without an engine. The prompt comes once
+     // the first part's files are written; nothing is written after it.
+    std::map<std::string, uintmax_t> at_prompt;
+    fixture::BoxAnswerer answerer([&](HWND box, const std::string&) {
+      at_prompt = on_disk();
+      fixture::PressAltKey(box, 'c');
+    });
     const auto result = ExtractPackage(Input(parts[0]));
     EXPECT_TRUE(result.engine_command.empty());
+    EXPECT_TRUE(result.outcome.declined());
+    EXPECT_FALSE(at_prompt.empty());
+    EXPECT_EQ(at_prompt, on_disk());
     ASSERT_EQ(answerer.Texts().size(), 1u);
     EXPECT_NE(answerer.Texts()[0].find("Please insert DISK #2 and press OK to continue"), std::string::npos)
         << answerer.Texts()[0];

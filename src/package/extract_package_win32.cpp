@@ -1,5 +1,6 @@
-// The Win32 side of extraction: files are appended through a handle kept
-// open for the whole entry, so that inflated data goes straight to disk.
+// The Win32 side of extraction: the files are written by a thread of their
+// own, each through a handle kept open for the whole entry, while the GUI
+// thread inflates the next ones.
 #include "package/extract_package_win32.h"
 
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <optional>
 
 #include "package/file_info.h"
+#include "package/writer_thread_win32.h"
 #include "ui/message_box.h"
 #include "util/autoplay.h"
 #include "util/code_page_text.h"
@@ -60,6 +62,14 @@ class Win32ExtractionHost : public package::ExtractionHost {
   std::unique_ptr<ByteSource> OpenPart(const std::string& path) override { return OpenFileForReading(path); }
   bool FileExists(const std::string& path) override { return ::FileExists(path); }
   bool CreateFolder(const std::string& folder) override { return ForceDirectories(folder); }
+  std::unique_ptr<package::WriteRunner> StartWriter(package::WriteQueue& queue,
+                                                    package::StepPlayer& player) override {
+    if (auto thread = StartWriterThread(queue, player)) return thread;
+    // Without a thread the files are written as they inflate, as before.
+    return std::make_unique<package::InlineRunner>(queue, player, package::InlineRunner::When::kAtOnce);
+  }
+  // The entry files are made, written and closed on the writer thread; the
+  // last error is that thread's own.
   std::unique_ptr<package::EntryWriter> CreateEntryFile(const std::string& folder, const std::string& name,
                                                         uint16_t code_page) override {
     const std::optional<std::u16string> path = EntryPath(folder, name, code_page);
@@ -121,6 +131,7 @@ package::ExtractResult ExtractPackage(const ExtractPackageInput& input) {
   request.agent_copy_name = input.agent_copy_name;
   request.force_prompt = input.force_prompt;
   request.disk_prompt = input.prompt_text;
+  request.pacing = input.pacing;
   if (!input.bad_checksum_text.empty()) request.bad_checksum_text = input.bad_checksum_text;
   Win32ExtractionHost host(input);
   return package::ExtractPackage(request, host);

@@ -22,6 +22,7 @@ struct ExtractPackageInput {
   std::string button_captions;
   int charset = 1;
   ExtractionProgress progress;
+  setup::Pacing pacing = setup::Pacing::kSpecified;
 };
 
 package::ExtractResult ExtractPackage(const ExtractPackageInput& input);

@@ -1,7 +1,8 @@
 // The extraction walk. Blocks are streamed and inflated (or decoded from
-// their LZMA stream) straight into the target file, so memory does not grow
-// with entry size; pending window messages run between blocks and after
-// every chunk.
+// their LZMA stream) into the write queue, whose writer writes the target
+// files in the walk's order while the walk goes on; memory does not grow
+// with entry size. Pending window messages run between blocks and after
+// every chunk, and while the walk waits for the writer.
 #include "package/extraction.h"
 
 #include <array>
@@ -26,14 +27,52 @@ namespace {
 // An entry header is a name and a date; anything longer is damage.
 constexpr size_t kMaxHeader = 4096;
 
-// The file an entry's content goes to, from its header to its end.
+// The extraction's files as the walk sees them: steps put into the write
+// queue, carried out by the host's writer in the same order, now or a
+// little later. When the queue is full the walk waits for the writer.
+class QueuedFiles {
+ public:
+  QueuedFiles(ExtractionHost& host, const std::string& folder)
+      : player_(host, folder), runner_(host.StartWriter(queue_, player_)) {}
+  QueuedFiles(const QueuedFiles&) = delete;
+  QueuedFiles& operator=(const QueuedFiles&) = delete;
+  // Every step is carried out before the writer goes: no file stays open.
+  ~QueuedFiles() { Drain(); }
+
+  void Put(const WriteStep& step) {
+    while (!queue_.Put(step)) runner_->WaitForProgress();
+    runner_->StepsPut();
+  }
+  void Content(const uint8_t* data, size_t size) {
+    while (size > 0) {
+      const size_t taken = queue_.PutContent(data, size);
+      if (taken == 0) {
+        runner_->WaitForProgress();
+        continue;
+      }
+      runner_->StepsPut();
+      data += taken;
+      size -= taken;
+    }
+  }
+  // Returns when every step put so far has been carried out.
+  void Drain() {
+    while (!queue_.Idle()) runner_->WaitForProgress();
+  }
+  const StepPlayer& Player() const { return player_; }
+
+ private:
+  WriteQueue queue_;
+  StepPlayer player_;
+  std::unique_ptr<WriteRunner> runner_;
+};
+
+// The entry the walk is in, from its header to its end.
 struct OpenEntry {
-  EntryHeader entry;
-  std::string target;
-  std::unique_ptr<EntryWriter> writer;
-  bool skip = false;  // an empty header: nothing is written
-  bool write_failed = false;
-  std::string reason;  // taken when the failure happens, before anything else runs
+  bool open = false;
+  bool skip = false;     // an empty header: nothing is written
+  bool refused = false;  // no plain file name: nothing is written, the failure is counted
+  uint32_t dos_date = 0;
   uint64_t data_size = 0;
 };
 
@@ -48,7 +87,9 @@ class Extraction : private RecordHandler {
   bool HandleEntry(ByteSource& part, const std::string& path, const Block& block);
   bool HandleLzmaBlock(ByteSource& part, const std::string& path, const Block& block);
   void WriteAgentCopy(ByteSource& part);
-  void ReportWriteFailure(const std::string& target, uint64_t data_size, const std::string& reason);
+  // Shows the first file that could not be written, once the writer has
+  // come to it.
+  void ReportFirstFailure();
   void Fail(const std::string& path, const StreamResult& stream);
   // How the extraction ended, in the order the user is to learn it.
   Outcome Ending(bool go_on) const;
@@ -56,6 +97,10 @@ class Extraction : private RecordHandler {
   void BeginEntry(std::string_view header);
   void EntryData(const uint8_t* data, size_t size);
   void EndEntry();
+  // The walk stopped inside an entry: its file is closed as it is.
+  void AbandonEntry();
+  // The walk leaves the entry it is in; true when its file is to be closed.
+  bool LeaveEntry();
   // The records of an LZMA stream are entries.
   void BeginRecord(std::string_view header) override { BeginEntry(header); }
   void RecordData(const uint8_t* data, size_t size) override { EntryData(data, size); }
@@ -71,24 +116,27 @@ class Extraction : private RecordHandler {
   uint64_t entries_start_ = 0;
   // The code page of the entry names, as part 1 tells it.
   uint16_t code_page_ = 0;
-  // Every name met so far (upper-cased), and whether this extraction created
-  // its file: only such a file takes the later entries of the same name.
-  std::map<std::string, bool> names_;
+  // Every name met so far (upper-cased), with the number of its file: the
+  // first entry of a name creates the file, later ones add to it.
+  std::map<std::string, uint32_t> names_;
   OpenEntry open_;
+  QueuedFiles* files_ = nullptr;  // while Run runs
+  bool failure_shown_ = false;
   // LZMA packages: the reader of their streams, made at their mark block.
   EntryCompression compression_ = EntryCompression::kZlib;
   std::unique_ptr<LzmaStreamReader> lzma_;
   BlockStreamer lzma_input_{BlockStreamer::kInputChunk};
 };
 
-void Extraction::ReportWriteFailure(const std::string& target, uint64_t data_size,
-                                    const std::string& reason) {
-  if (++result_.write_errors != 1) return;
+void Extraction::ReportFirstFailure() {
+  if (failure_shown_ || files_->Player().Failures() == 0) return;
+  failure_shown_ = true;
+  const WriteFailure& failure = files_->Player().FirstFailure();
   const std::string diagnosis =
-      Concat({reason, "<P>", "  Data Size: <T>", std::to_string(data_size), " Bytes<P>", "  File Size:  <T>",
-              std::to_string(host_.FileSize(target)), " Bytes<P>", "  Bytes Free: <T>",
-              std::to_string(int64_t(host_.DiskFreeBytes(target))), " Bytes"});
-  host_.ShowError(Concat({target, "<P><P>Unable to save Extracted File!<P><P>", diagnosis}));
+      Concat({failure.reason, "<P>", "  Data Size: <T>", std::to_string(failure.data_size), " Bytes<P>",
+              "  File Size:  <T>", std::to_string(host_.FileSize(failure.target)), " Bytes<P>",
+              "  Bytes Free: <T>", std::to_string(int64_t(host_.DiskFreeBytes(failure.target))), " Bytes"});
+  host_.ShowError(Concat({failure.target, "<P><P>Unable to save Extracted File!<P><P>", diagnosis}));
 }
 
 void Extraction::Fail(const std::string& path, const StreamResult& stream) {
@@ -103,57 +151,63 @@ void Extraction::Fail(const std::string& path, const StreamResult& stream) {
 
 void Extraction::BeginEntry(std::string_view header) {
   open_ = OpenEntry{};
-  open_.entry = ParseEntryHeader(header);
+  open_.open = true;
+  const EntryHeader entry = ParseEntryHeader(header);
   if (header.empty()) {
     open_.skip = true;
     return;
   }
-  const EntryHeader& entry = open_.entry;
   if (entry.is_engine) result_.engine_command = entry.text;
   if (entry.name_item.find('*') != std::string::npos) result_.engine_command = entry.name_item;
-  open_.target = Concat({request_.target_folder, "\\", entry.name});
+  open_.dos_date = entry.dos_date;
+  WriteStep step;
+  step.name = entry.name;
+  step.code_page = code_page_;
   // Names are plain file names: anything else would write outside the
   // target folder, so it is refused and reported like a failed write.
   if (!IsPlainFileName(entry.name)) {
-    open_.write_failed = true;
-    open_.reason = "The file name is not a plain file name; the file was not written.";
+    open_.refused = true;
+    step.kind = WriteStep::Kind::kRefuse;
+    files_->Put(step);
     return;
   }
   // The first entry of a name creates its file; a later one adds to the
   // file this extraction created, and to nothing else.
-  const auto [known, first] = names_.try_emplace(UpperCaseAscii(entry.name), false);
-  if (first) {
-    open_.writer = host_.CreateEntryFile(request_.target_folder, entry.name, code_page_);
-  } else if (known->second) {
-    open_.writer = host_.AppendToEntryFile(request_.target_folder, entry.name, code_page_);
-  }
-  open_.write_failed = !open_.writer;
-  if (open_.write_failed)
-    open_.reason =
-        first || known->second ? host_.LastErrorText() : "An earlier part of this file could not be written.";
-  if (first) known->second = !open_.write_failed;
+  const auto [known, first] = names_.try_emplace(UpperCaseAscii(entry.name), Narrow<uint32_t>(names_.size()));
+  step.kind = first ? WriteStep::Kind::kCreate : WriteStep::Kind::kAppendTo;
+  step.file = known->second;
+  files_->Put(step);
   // Each distinct file steps the progress once.
   if (first) host_.ProgressStep();
 }
 
 void Extraction::EntryData(const uint8_t* data, size_t size) {
-  if (open_.skip) return;
+  if (!open_.open || open_.skip) return;
   open_.data_size += size;
-  if (!open_.write_failed && size > 0 && !open_.writer->Append(data, size)) {
-    open_.write_failed = true;
-    open_.reason = host_.LastErrorText();
-    open_.writer.reset();
-  }
+  if (!open_.refused) files_->Content(data, size);
+}
+
+bool Extraction::LeaveEntry() {
+  if (!open_.open) return false;
+  open_.open = false;
+  return !open_.skip;
 }
 
 void Extraction::EndEntry() {
-  if (open_.skip) return;
-  if (!open_.write_failed && !open_.writer->Finish(open_.entry.dos_date)) {
-    open_.write_failed = true;
-    open_.reason = host_.LastErrorText();
-  }
-  open_.writer.reset();
-  if (open_.write_failed) ReportWriteFailure(open_.target, open_.data_size, open_.reason);
+  if (!LeaveEntry()) return;
+  WriteStep step;
+  step.kind = WriteStep::Kind::kFinish;
+  step.dos_date = open_.dos_date;
+  step.data_size = open_.data_size;
+  files_->Put(step);
+  ReportFirstFailure();
+}
+
+void Extraction::AbandonEntry() {
+  if (!LeaveEntry()) return;
+  WriteStep step;
+  step.kind = WriteStep::Kind::kAbandon;
+  files_->Put(step);
 }
 
 bool Extraction::HandleEntry(ByteSource& part, const std::string& path, const Block& block) {
@@ -185,7 +239,7 @@ bool Extraction::HandleEntry(ByteSource& part, const std::string& path, const Bl
   };
   const StreamResult streamed = streamer_.Stream(part, block, sink, [this] { host_.PumpMessages(); });
   if (streamed.status != StreamStatus::kComplete) {
-    open_.writer.reset();
+    AbandonEntry();
     Fail(path, streamed);
     return false;
   }
@@ -214,7 +268,7 @@ bool Extraction::HandleLzmaBlock(ByteSource& part, const std::string& path, cons
   const StreamResult streamed =
       ReadLzmaBlock(*lzma_, lzma_input_, part, block, *this, [this] { host_.PumpMessages(); });
   if (streamed.status != StreamStatus::kComplete) {
-    open_.writer.reset();
+    AbandonEntry();
     Fail(path, streamed);
     return false;
   }
@@ -299,6 +353,11 @@ bool Extraction::ExtractPart(ByteSource& part, const std::string& path, const Tr
     if (block_counter_ == header_blocks) entries_start_ = walker.Position();
     if (block_counter_ > header_blocks && !HandleEntry(part, path, block)) return false;
   }
+  // The part's files are on the disk before anything comes after them (the
+  // agent copy, the next disk's prompt), and a file that could not be
+  // written is told before.
+  files_->Drain();
+  ReportFirstFailure();
   if (first) WriteAgentCopy(part);
   return true;
 }
@@ -319,6 +378,8 @@ ExtractResult Extraction::Run() {
   bool go_on = true;
   std::string path = request_.part1_path;
   host_.ProgressReset(0);
+  QueuedFiles files(host_, request_.target_folder);
+  files_ = &files;
   Trailer trailer;
   for (int number = 1;; ++number) {
     if (auto part = host_.OpenPart(path)) {
@@ -353,13 +414,19 @@ ExtractResult Extraction::Run() {
   } else if (lzma_ && lzma_->InStream() && result_.verdict && failure_.empty()) {
     // The last part ended inside a compressed stream: parts are missing
     // their end.
-    open_.writer.reset();
     Fail(path, {StreamStatus::kDamaged, {}});
   }
+  // An entry the walk stopped in (a cancelled disk prompt, damage) is
+  // closed as it is; the writer catches up before the walk ends.
+  AbandonEntry();
+  files.Drain();
+  ReportFirstFailure();
+  result_.write_errors = Narrow<int>(files.Player().Failures());
   result_.outcome = Ending(go_on);
   host_.Trace(Concat({"UnCompressTime: ", std::to_string(host_.Milliseconds() - started), " MS"}));
   host_.Trace("");
-  host_.WaitPumping(setup::kExtractionEndMs);
+  if (const uint32_t pause = setup::Paced(request_.pacing, setup::kExtractionEndMs)) host_.WaitPumping(pause);
+  files_ = nullptr;
   return result_;
 }
 

@@ -2,7 +2,9 @@
 // streaming inflate, entry headers, the engine marker, append semantics,
 // spanned parts with the disk prompt and the agent copy. The walk is pure;
 // everything it does to the system goes through ExtractionHost, which the
-// Win32 layer implements and tests and the fuzzer replace.
+// Win32 layer implements and tests and the fuzzer replace. Files are written
+// through a bounded queue (package/write_queue.h), so that the host may
+// write them while the walk inflates the next ones.
 #pragma once
 
 #include <cstdint>
@@ -11,40 +13,27 @@
 
 #include "package/byte_source.h"
 #include "package/package_format.h"
+#include "package/run_pauses.h"
+#include "package/step_player.h"
 #include "util/outcome.h"
 
 namespace package {
 
-// A file being written by extraction; content arrives in pieces.
-class EntryWriter {
+// Everything the walk does to the system. The files themselves are written
+// through the write queue: the host starts the writer that carries its steps
+// out with the host's file functions (EntryFiles), on a thread of its own or
+// on the walk's.
+class ExtractionHost : public EntryFiles {
  public:
-  virtual ~EntryWriter() = default;
-  virtual bool Append(const uint8_t* data, size_t size) = 0;
-  // Sets the file date (packed DOS date and time; 0 leaves it) and closes.
-  virtual bool Finish(uint32_t dos_date) = 0;
-};
-
-class ExtractionHost {
- public:
-  virtual ~ExtractionHost() = default;
   virtual std::unique_ptr<ByteSource> OpenPart(const std::string& path) = 0;  // nullptr when missing
   virtual bool FileExists(const std::string& path) = 0;
   virtual bool CreateFolder(const std::string& folder) = 0;  // with all missing parents
-  // Files are named by the target folder and a plain file name in the
-  // package's code page (`code_page` 0: the system's ANSI code page).
-  // Creates the file anew: a file or link of that name is deleted first,
-  // never opened or followed; nullptr when that fails or the name is not a
-  // plain file name in its code page.
-  virtual std::unique_ptr<EntryWriter> CreateEntryFile(const std::string& folder, const std::string& name,
-                                                       uint16_t code_page) = 0;
-  // Opens a file that this extraction created, to add the next entry of the
-  // same name at its end; nullptr on failure.
-  virtual std::unique_ptr<EntryWriter> AppendToEntryFile(const std::string& folder, const std::string& name,
-                                                         uint16_t code_page) = 0;
+  // Starts carrying out the steps of `queue` with `player`; the runner is
+  // destroyed before the queue and the player, once every step is done.
+  virtual std::unique_ptr<WriteRunner> StartWriter(WriteQueue& queue, StepPlayer& player) = 0;
   virtual uint32_t FileDate(const std::string& path) = 0;
   virtual uint64_t FileSize(const std::string& path) = 0;
   virtual double DiskFreeBytes(const std::string& path) = 0;
-  virtual std::string LastErrorText() = 0;
 
   virtual void PumpMessages() = 0;  // dispatch pending messages, no sleep
   virtual void WaitPumping(uint32_t milliseconds) = 0;
@@ -74,6 +63,8 @@ struct ExtractRequest {
   std::string disk_prompt;  // with "<DISK_NUM>" and "<DISK_FILE>"
   // What the user is told of a part that fails its checksum.
   std::string bad_checksum_text = kBadChecksumText;
+  // The setup's pacing: with no pauses the walk does not pause at its end.
+  setup::Pacing pacing = setup::Pacing::kSpecified;
 };
 
 struct ExtractResult {

@@ -34,6 +34,11 @@ class HandMadePackage {
     fixture::AppendBlock(file_, fixture::ZlibCompress(header + std::string(1, '\0') + content), true);
     return *this;
   }
+  // A positive block of the given bytes, which need not be a whole stream.
+  HandMadePackage& CompressedBytes(const std::string& zlib_stream) {
+    fixture::AppendBlock(file_, zlib_stream, true);
+    return *this;
+  }
   HandMadePackage& Raw(const std::string& bytes) {
     fixture::Append(file_, bytes);
     return *this;
@@ -62,6 +67,8 @@ class HandMadePackage {
   package::Trailer trailer_;
 };
 
+using When = package::InlineRunner::When;
+
 package::ExtractRequest Request(const std::string& part1 = "D:\\setup.exe") {
   package::ExtractRequest request;
   request.part1_path = part1;
@@ -72,8 +79,27 @@ package::ExtractRequest Request(const std::string& part1 = "D:\\setup.exe") {
 
 }  // namespace
 
-TEST(Extraction, RefusesNamesThatLeaveTheTargetFolder) {
-  fixture::MemoryExtractionHost host;
+// Every case runs twice: with the writer at once (each file written as it
+// inflates) and as late as the queue allows (written only when the queue is
+// full or the walk waits for it). When the files are written never changes
+// what the walk does, what it writes or what it tells.
+class Extraction : public ::testing::TestWithParam<When> {
+ protected:
+  fixture::MemoryExtractionHost Host() const {
+    fixture::MemoryExtractionHost host;
+    host.writer = GetParam();
+    return host;
+  }
+};
+
+std::string WriterName(const ::testing::TestParamInfo<When>& info) {
+  return info.param == When::kAtOnce ? "AtOnce" : "Late";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writer, Extraction, ::testing::Values(When::kAtOnce, When::kWhenFull), WriterName);
+
+TEST_P(Extraction, RefusesNamesThatLeaveTheTargetFolder) {
+  fixture::MemoryExtractionHost host = Host();
   host.parts["D:\\setup.exe"] = HandMadePackage()
                                     .Stored("|..\\evil.txt|0|", "x")
                                     .Stored("|C:\\Windows\\evil.txt|0|", "x")
@@ -96,8 +122,8 @@ TEST(Extraction, RefusesNamesThatLeaveTheTargetFolder) {
       std::string::npos);
 }
 
-TEST(Extraction, WritesEveryKindOfEntry) {
-  fixture::MemoryExtractionHost host;
+TEST_P(Extraction, WritesEveryKindOfEntry) {
+  fixture::MemoryExtractionHost host = Host();
   const std::string big = fixture::Noise(200000, 5);  // several read and inflate chunks
   HandMadePackage package(3);                         // three lists: entries start after the third block
   package.Record().files_count = 5;
@@ -136,8 +162,8 @@ TEST(Extraction, WritesEveryKindOfEntry) {
 // there is replaced, never added to, and only the file an earlier entry
 // created takes the next entry of the same name (names compare in any case).
 // The names reach the host with the code page part 1 tells.
-TEST(Extraction, FilesAreCreatedByTheExtractionAndNamedInItsCodePage) {
-  fixture::MemoryExtractionHost host;
+TEST_P(Extraction, FilesAreCreatedByTheExtractionAndNamedInItsCodePage) {
+  fixture::MemoryExtractionHost host = Host();
   host.files["C:\\T\\a.txt"] = "planted before the run ";
   HandMadePackage package;
   package.Record().code_page = 1251;
@@ -151,8 +177,8 @@ TEST(Extraction, FilesAreCreatedByTheExtractionAndNamedInItsCodePage) {
   EXPECT_EQ(host.Count("step"), 2);
 }
 
-TEST(Extraction, LongerTrailerEndsTheWalkWhereItBegins) {
-  fixture::MemoryExtractionHost host;
+TEST_P(Extraction, LongerTrailerEndsTheWalkWhereItBegins) {
+  fixture::MemoryExtractionHost host = Host();
   host.parts["D:\\setup.exe"] = HandMadePackage().Stored("|a.txt|0|", "abc").Finish(90);
   const auto result = package::ExtractPackage(Request(), host);
   EXPECT_TRUE(result.verdict);
@@ -160,7 +186,7 @@ TEST(Extraction, LongerTrailerEndsTheWalkWhereItBegins) {
   EXPECT_EQ(host.Count("error: "), 0);
 }
 
-TEST(Extraction, DamagedPackagesStopWithoutAnEngine) {
+TEST_P(Extraction, DamagedPackagesStopWithoutAnEngine) {
   struct Case {
     const char* what;
     std::function<Bytes()> make;
@@ -190,7 +216,7 @@ TEST(Extraction, DamagedPackagesStopWithoutAnEngine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fixture::MemoryExtractionHost host;
+    fixture::MemoryExtractionHost host = Host();
     host.parts["D:\\setup.exe"] = c.make();
     const auto result = package::ExtractPackage(Request(), host);
     EXPECT_TRUE(result.engine_command.empty());
@@ -202,8 +228,8 @@ TEST(Extraction, DamagedPackagesStopWithoutAnEngine) {
   }
 }
 
-TEST(Extraction, ChecksumMismatchStopsBeforeTheEntries) {
-  fixture::MemoryExtractionHost host;
+TEST_P(Extraction, ChecksumMismatchStopsBeforeTheEntries) {
+  fixture::MemoryExtractionHost host = Host();
   Bytes file = HandMadePackage().Stored("|Engine.exe*|0|", "MZ").Finish();
   file[1050] ^= 1;  // inside the entry
   host.parts["D:\\setup.exe"] = file;
@@ -213,11 +239,12 @@ TEST(Extraction, ChecksumMismatchStopsBeforeTheEntries) {
   EXPECT_TRUE(host.files.empty());
 }
 
-class SpannedExtraction : public ::testing::Test {
+class SpannedExtraction : public ::testing::TestWithParam<When> {
  protected:
   // Builds a three-part package with the real builder and loads its parts
   // as D:\setup.exe.001, .002 and .003.
   void SetUp() override {
+    host.writer = GetParam();
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("dunvex-spanned-" + std::to_string(::getpid()));
     fs::create_directories(dir / "files");
@@ -251,10 +278,21 @@ class SpannedExtraction : public ::testing::Test {
   std::vector<Bytes> all_parts;
 };
 
-TEST_F(SpannedExtraction, CancelAtTheDiskPromptEmptiesTheEngineCommand) {
+INSTANTIATE_TEST_SUITE_P(Writer, SpannedExtraction, ::testing::Values(When::kAtOnce, When::kWhenFull),
+                         WriterName);
+
+// The user stops the extraction in the middle: the prompt comes once the
+// first part's files are written as far as that part holds them, and after
+// the Cancel nothing more is written.
+TEST_P(SpannedExtraction, CancelAtTheDiskPromptEmptiesTheEngineCommand) {
   auto request = Request("D:\\setup.exe.001");
   request.disk_prompt += " (<DISK_FILE>)";
+  std::vector<std::string> written_at_prompt;
+  host.on_prompt = [&](fixture::MemoryExtractionHost& h) { written_at_prompt = h.file_log; };
   const auto result = package::ExtractPackage(request, host);
+  EXPECT_FALSE(written_at_prompt.empty());
+  EXPECT_EQ(written_at_prompt, host.file_log);
+  EXPECT_FALSE(host.files.empty());
   EXPECT_TRUE(result.engine_command.empty());
   EXPECT_TRUE(result.outcome.declined());
   EXPECT_EQ(host.Count("prompt: Please insert <B>DISK #2</B> and press OK to continue (setup.exe.002)"), 1);
@@ -262,7 +300,7 @@ TEST_F(SpannedExtraction, CancelAtTheDiskPromptEmptiesTheEngineCommand) {
   EXPECT_GE(host.Count("autoplay"), 1);
 }
 
-TEST_F(SpannedExtraction, OkAfterThePartAppearsGoesOn) {
+TEST_P(SpannedExtraction, OkAfterThePartAppearsGoesOn) {
   host.prompt_answers = {true, true};
   int prompts = 0;
   host.on_prompt = [&](fixture::MemoryExtractionHost& h) {
@@ -278,7 +316,19 @@ TEST_F(SpannedExtraction, OkAfterThePartAppearsGoesOn) {
   EXPECT_TRUE(host.files["C:\\T\\Engine.exe"] == fixture::Noise(1500, 2));
 }
 
-TEST_F(SpannedExtraction, ForcePromptAsksEvenWhenThePartIsThere) {
+// Without pauses, the pause after a disk prompt's OK stays: a disk just
+// inserted needs it.
+TEST_P(SpannedExtraction, NoPausesStillPauseAfterTheDiskPrompt) {
+  host.prompt_answers = {true};
+  host.on_prompt = [&](fixture::MemoryExtractionHost& h) { h.parts["D:\\setup.exe.002"] = all_parts[1]; };
+  auto request = Request("D:\\setup.exe.001");
+  request.pacing = setup::Pacing::kNone;
+  EXPECT_TRUE(package::ExtractPackage(request, host).outcome.done());
+  EXPECT_EQ(host.Count("prompt: "), 1);
+  EXPECT_EQ(host.clock, setup::kAfterDiskPromptMs);
+}
+
+TEST_P(SpannedExtraction, ForcePromptAsksEvenWhenThePartIsThere) {
   host.parts["D:\\setup.exe.002"] = all_parts[1];
   host.prompt_answers = {true, true, true};
   auto request = Request("D:\\setup.exe.001");
@@ -288,7 +338,7 @@ TEST_F(SpannedExtraction, ForcePromptAsksEvenWhenThePartIsThere) {
   EXPECT_EQ(result.engine_command, "Engine.exe*");
 }
 
-TEST_F(SpannedExtraction, WrongChecksumInPartTwo) {
+TEST_P(SpannedExtraction, WrongChecksumInPartTwo) {
   Bytes broken = all_parts[1];
   broken[10] ^= 0xFF;
   host.parts["D:\\setup.exe.002"] = broken;
@@ -298,7 +348,7 @@ TEST_F(SpannedExtraction, WrongChecksumInPartTwo) {
   EXPECT_TRUE(host.files.count("C:\\T\\data.bin"));  // part 1's entries were written
 }
 
-TEST(Extraction, AgentCopyIsTheStubWithListsAndAnAgentTrailer) {
+TEST_P(Extraction, AgentCopyIsTheStubWithListsAndAnAgentTrailer) {
   HandMadePackage package;
   package.Record().flags = package::kShowBusyBar;
   package.Record().create_agent = 1;
@@ -318,7 +368,7 @@ TEST(Extraction, AgentCopyIsTheStubWithListsAndAnAgentTrailer) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.part1) + " " + c.agent_name);
-    fixture::MemoryExtractionHost host;
+    fixture::MemoryExtractionHost host = Host();
     host.parts[c.part1] = file;
     auto request = Request(c.part1);
     request.agent_copy_name = c.agent_name;
@@ -345,7 +395,7 @@ TEST(Extraction, AgentCopyIsTheStubWithListsAndAnAgentTrailer) {
 
 // A signed setup: its head is a PE32 header whose security entry names the
 // certificate table that signing appended after the package.
-TEST(Extraction, AgentCopyOfASignedSetupCarriesTheSignature) {
+TEST_P(Extraction, AgentCopyOfASignedSetupCarriesTheSignature) {
   HandMadePackage package;
   package.Record().create_agent = 1;
   Bytes file = package.Stored("|a.txt|0|", "abc").Finish();
@@ -379,7 +429,7 @@ TEST(Extraction, AgentCopyOfASignedSetupCarriesTheSignature) {
     StoreLE32(&signed_file[entry], table_at);
     StoreLE32(&signed_file[entry + 4], 32);
 
-    fixture::MemoryExtractionHost host;
+    fixture::MemoryExtractionHost host = Host();
     host.parts["D:\\setup.exe"] = signed_file;
     auto request = Request();
     request.agent_copy_name = "Agent.exe";
@@ -404,8 +454,8 @@ TEST(Extraction, AgentCopyOfASignedSetupCarriesTheSignature) {
   }
 }
 
-TEST(Extraction, WriteFailuresAreCountedAndExtractionGoesOn) {
-  fixture::MemoryExtractionHost host;
+TEST_P(Extraction, WriteFailuresAreCountedAndExtractionGoesOn) {
+  fixture::MemoryExtractionHost host = Host();
   host.fail_writes = true;
   host.parts["D:\\setup.exe"] = HandMadePackage()
                                     .Stored("|a.txt|0|", "abc")
@@ -422,15 +472,193 @@ TEST(Extraction, WriteFailuresAreCountedAndExtractionGoesOn) {
 
 // Extractions in one process keep their own counts: a failing one, a sound
 // one, a failing one again, each reporting (and showing) only its own.
-TEST(Extraction, EachExtractionCountsItsOwnFailures) {
+TEST_P(Extraction, EachExtractionCountsItsOwnFailures) {
   const Bytes package = HandMadePackage().Stored("|a.txt|0|", "abc").Stored("|Engine.exe*|0|", "MZ").Finish();
   for (const bool fail : {true, false, true}) {
     SCOPED_TRACE(fail);
-    fixture::MemoryExtractionHost host;
+    fixture::MemoryExtractionHost host = Host();
     host.fail_writes = fail;
     host.parts["D:\\setup.exe"] = package;
     const auto result = package::ExtractPackage(Request(), host);
     EXPECT_EQ(result.write_errors, fail ? 2 : 0);
     EXPECT_EQ(host.Count("error: "), fail ? 1 : 0);
+  }
+}
+
+// Files that cannot be written in the middle of a package, at their start
+// or in the middle of their content: the first is told once, with its own
+// diagnosis, whenever the writer comes to it; a later entry of a file whose
+// start failed is added to nothing; every other file is written, and the
+// extraction fails as already told.
+TEST_P(Extraction, WriteFailuresInTheMiddle) {
+  const std::string big = fixture::Noise(2u << 20, 8);  // handed on in 1 MiB pieces
+  struct Case {
+    const char* what;
+    std::function<void(fixture::MemoryExtractionHost&)> setup;
+    std::map<std::string, std::string> written;
+    int failures;
+    const char* told;
+  } cases[] = {
+      // A file of that name that someone else holds stays as it is: the
+      // second entry is not added to it.
+      {"a file that cannot be made",
+       [](fixture::MemoryExtractionHost& h) {
+         h.files["C:\\T\\b.bin"] = "held";
+         h.unwritable = {"b.bin"};
+       },
+       {{"C:\\T\\a.txt", "first"},
+        {"C:\\T\\b.bin", "held"},
+        {"C:\\T\\c.txt", "after"},
+        {"C:\\T\\Engine.exe", "MZ"}},
+       2,
+       "C:\\T\\b.bin<P><P>Unable to save Extracted File!<P><P>disk full<P>  Data Size: <T>2097152 Bytes<P>"
+       "  File Size:  <T>4 Bytes<P>  Bytes Free: <T>1000000000 Bytes"},
+      // Full after a.txt and 1.5 MB of b.bin: the rest of b.bin, its second
+      // entry and the files after it fail (they are made, empty).
+      {"the disk full in the middle of a file",
+       [](fixture::MemoryExtractionHost& h) { h.max_file_bytes = 5 + 1500000; },
+       {{"C:\\T\\a.txt", "first"},
+        {"C:\\T\\b.bin", big.substr(0, 1500000)},
+        {"C:\\T\\c.txt", ""},
+        {"C:\\T\\Engine.exe", ""}},
+       4,
+       "C:\\T\\b.bin<P><P>Unable to save Extracted File!<P><P>disk full<P>  Data Size: <T>2097152 Bytes<P>"
+       "  File Size:  <T>1500000 Bytes<P>  Bytes Free: <T>1000000000 Bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::MemoryExtractionHost host = Host();
+    c.setup(host);
+    host.parts["D:\\setup.exe"] = HandMadePackage()
+                                      .Stored("|a.txt|0|", "first")
+                                      .Compressed("|b.bin|0|", big)
+                                      .Stored("|B.BIN|0|", "more")
+                                      .Stored("|c.txt|0|", "after")
+                                      .Stored("|Engine.exe*|0|", "MZ")
+                                      .Finish();
+    const auto result = package::ExtractPackage(Request(), host);
+    EXPECT_EQ(result.write_errors, c.failures);
+    EXPECT_TRUE(result.outcome.failed());
+    EXPECT_FALSE(result.outcome.to_show()) << "told as it happened";
+    EXPECT_TRUE(host.files == c.written);
+    ASSERT_EQ(host.Count("error: "), 1);
+    const auto told = std::find_if(host.events.begin(), host.events.end(),
+                                   [](const std::string& e) { return e.starts_with("error: "); });
+    EXPECT_EQ(*told, std::string("error: ") + c.told);
+    EXPECT_LT(told - host.events.begin(),
+              std::find(host.events.begin(), host.events.end(), "trace: UnCompressTime: 0 MS") -
+                  host.events.begin())
+        << "told before the extraction ends";
+  }
+}
+
+// Damage in the middle stops the walk: the files before it are whole and
+// dated, the file it stopped in is closed as far as it came (no date), and
+// nothing is told but the damage.
+TEST_P(Extraction, DamageInTheMiddleLeavesTheFilesBeforeIt) {
+  const std::string big = fixture::Noise(3u << 20, 9);
+  // The stream of big.bin breaks off after about half its content.
+  const std::string stream = fixture::ZlibCompress("|big.bin|88|" + std::string(1, '\0') + big);
+  fixture::MemoryExtractionHost host = Host();
+  host.parts["D:\\setup.exe"] = HandMadePackage()
+                                    .Stored("|a.txt|77|", "first")
+                                    .CompressedBytes(stream.substr(0, stream.size() / 2))
+                                    .Stored("|Engine.exe*|0|", "MZ")
+                                    .Finish();
+  const auto result = package::ExtractPackage(Request(), host);
+  EXPECT_TRUE(result.outcome.failed());
+  EXPECT_NE(result.outcome.text().find("Unable to decompress"), std::string::npos) << result.outcome.text();
+  EXPECT_TRUE(result.engine_command.empty());
+  EXPECT_EQ(host.files["C:\\T\\a.txt"], "first");
+  EXPECT_EQ(host.dates["C:\\T\\a.txt"], 77u);
+  const std::string& partial = host.files["C:\\T\\big.bin"];
+  EXPECT_GE(partial.size(), 1u << 20);
+  EXPECT_LT(partial.size(), big.size() * 3 / 4);
+  EXPECT_EQ(partial, big.substr(0, partial.size()));
+  EXPECT_EQ(host.dates.count("C:\\T\\big.bin"), 0u);
+  EXPECT_EQ(host.files.count("C:\\T\\Engine.exe"), 0u);
+  EXPECT_EQ(host.Count("error: "), 0);
+}
+
+// What was done to the files, with the writes of one file one after the
+// other taken together: the pieces a file is handed to the system in may be
+// cut where the queue's ring wraps.
+std::vector<std::string> FileSteps(const std::vector<std::string>& log) {
+  std::vector<std::string> steps;
+  std::string writing;
+  uint64_t bytes = 0;
+  const auto flush = [&] {
+    if (!writing.empty()) steps.push_back("write " + writing + " " + std::to_string(bytes));
+    writing.clear();
+    bytes = 0;
+  };
+  for (const std::string& entry : log) {
+    if (entry.starts_with("write ")) {
+      const size_t blank = entry.rfind(' ');
+      const std::string path = entry.substr(6, blank - 6);
+      if (path != writing) flush();
+      writing = path;
+      bytes += std::stoull(entry.substr(blank + 1));
+    } else {
+      flush();
+      steps.push_back(entry);
+    }
+  }
+  flush();
+  return steps;
+}
+
+// The writer as far behind as the queue allows fills it: more small files
+// than it has steps, and a file larger than its ring of bytes. The files and
+// the order in which they are made, written and finished are the same as
+// with every file written as it inflates, and follow the package.
+TEST(ExtractionWriter, AFullQueueWritesTheSameFilesInTheSameOrder) {
+  HandMadePackage package;
+  std::vector<std::string> expected_log;
+  std::map<std::string, std::string> expected_files;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    const std::string content = fixture::Noise(size_t(100 + i), uint32_t(i));
+    package.Stored("|" + name + "|0|", content);
+    expected_log.insert(expected_log.end(), {"create C:\\T\\" + name,
+                                             "write C:\\T\\" + name + " " + std::to_string(content.size()),
+                                             "finish C:\\T\\" + name});
+    expected_files["C:\\T\\" + name] = content;
+  }
+  const std::string big = fixture::Noise(9u << 20, 11);
+  package.Compressed("|big.bin|0|", big).Stored("|Engine.exe*|0|", "MZ");
+  expected_files["C:\\T\\big.bin"] = big;
+  expected_files["C:\\T\\Engine.exe"] = "MZ";
+  const Bytes file = package.Finish();
+
+  std::vector<std::string> logs[2];
+  for (const When when : {When::kAtOnce, When::kWhenFull}) {
+    SCOPED_TRACE(when == When::kAtOnce ? "at once" : "late");
+    fixture::MemoryExtractionHost host;
+    host.writer = when;
+    host.parts["D:\\setup.exe"] = file;
+    const auto result = package::ExtractPackage(Request(), host);
+    EXPECT_TRUE(result.outcome.done());
+    EXPECT_EQ(result.engine_command, "Engine.exe*");
+    EXPECT_TRUE(host.files == expected_files);
+    const std::vector<std::string> steps = FileSteps(host.file_log);
+    ASSERT_EQ(steps.size(), expected_log.size() + 6);
+    EXPECT_TRUE(std::equal(expected_log.begin(), expected_log.end(), steps.begin()));
+    EXPECT_EQ(steps[expected_log.size() + 1], "write C:\\T\\big.bin " + std::to_string(big.size()));
+    logs[when == When::kAtOnce ? 0 : 1] = steps;
+  }
+  EXPECT_EQ(logs[0], logs[1]);
+}
+
+// A setup without pauses does not pause at the end of its extraction.
+TEST(ExtractionPacing, NoPauseAtTheEnd) {
+  const Bytes one = HandMadePackage().Stored("|Engine.exe*|0|", "MZ").Finish();
+  for (const setup::Pacing pacing : {setup::Pacing::kSpecified, setup::Pacing::kNone}) {
+    fixture::MemoryExtractionHost host;
+    host.parts["D:\\setup.exe"] = one;
+    auto request = Request();
+    request.pacing = pacing;
+    package::ExtractPackage(request, host);
+    EXPECT_EQ(host.clock, pacing == setup::Pacing::kNone ? 0u : setup::kExtractionEndMs);
   }
 }

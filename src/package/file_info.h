@@ -10,6 +10,7 @@
 #include "package/byte_source.h"
 #include "package/language_selection.h"
 #include "package/package_format.h"
+#include "package/run_pauses.h"
 
 class TGFileInfo {
  public:
@@ -28,6 +29,8 @@ class TGFileInfo {
   // The value of an item of the options list; empty when the package does
   // not carry it (older packages carry none).
   std::string Option(std::string_view key) const;
+  // How a setup of this package paces itself (its option "Pauses").
+  setup::Pacing RunPacing() const { return setup::PacingOf(Option(setup::kPausesOption)); }
 
   // Bytes the installation needs on the volume of `folder`.
   double RequiredSpace(const std::string& folder) const;

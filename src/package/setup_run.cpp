@@ -38,6 +38,7 @@ class CompletionAtom {
   CompletionAtom(const CompletionAtom&) = delete;
   CompletionAtom& operator=(const CompletionAtom&) = delete;
   ~CompletionAtom() { Consume(); }
+  const std::string& Name() const { return name_; }
   // True when the engine deleted the atom; deletes it otherwise.
   bool Consume() {
     if (consumed_) return completed_;
@@ -73,6 +74,14 @@ std::string EngineFileName(const std::string& name, uint16_t code_page) {
   return ansi ? *ansi : "";
 }
 
+// Waits, dispatching messages, until the engine's completion atom is gone or
+// `milliseconds` have passed. Nothing tells when a global atom goes: it is
+// looked for every few milliseconds.
+void WaitWhileAtomExists(const std::string& name, uint32_t milliseconds) {
+  WaitPumpingUntil([&name] { return ::GlobalFindAtomA(name.c_str()) == 0; }, milliseconds,
+                   setup::kCompletionPollMs);
+}
+
 // Waits while a top-level window of `window_class` exists, dispatching
 // messages. A window normally goes with the process that shows it: that
 // process is waited for, so the wait ends when it does; a window closed while
@@ -91,7 +100,7 @@ void WaitWhileWindowOfClass(const std::string& window_class) {
 
 // Starts the engine, waits for it and its dialog.
 EngineRun RunEngine(RunContext& run, const std::string& folder, const setup::EngineCommand& engine,
-                    bool foreground) {
+                    bool foreground, setup::Pacing pacing) {
   const std::string token = setup::RunToken(::GetCurrentThreadId());
   setup::EngineLineInput input;
   input.temp_folder = folder;
@@ -115,11 +124,13 @@ EngineRun RunEngine(RunContext& run, const std::string& folder, const setup::Eng
   }
   result.outcome = Outcome::Done();
   if (run.window) run.window->Show(false);
-  WaitPumping(0, setup::kAfterEngineStartMs);
+  PacedPause(pacing, setup::kAfterEngineStartMs);
   result.exit_code = WaitForProgram(process.Get());
   const std::string dialog_class = setup::kEngineDialogClassPrefix + token;
   WaitWhileWindowOfClass(dialog_class);
-  WaitPumping(0, setup::kAfterEngineEndMs);
+  // The completion is judged as soon as the engine signalled it, or when
+  // it had its time to (in either pacing).
+  WaitWhileAtomExists(atom.Name(), setup::kAfterEngineEndMs);
   result.completed = atom.Consume();
   // What an engine author needs to see when an update does not count.
   const std::string ended = setup::EngineEndText(engine.file_name, result.exit_code, result.completed,
@@ -152,6 +163,8 @@ EngineRun ExtractAndRunEngine(RunContext& run, const TGFileInfo& package, const 
   input.button_captions = package.LangString("BtnText", kDefaultButtonCaptions);
   input.charset = package.Charset();
   input.bad_checksum_text = package.LangString("s7", package::kBadChecksumText);
+  const setup::Pacing pacing = package.RunPacing();
+  input.pacing = pacing;
   MainWindow* window = run.window;
   if (window)
     input.progress = [window](int event, uint32_t value) {
@@ -161,9 +174,9 @@ EngineRun ExtractAndRunEngine(RunContext& run, const TGFileInfo& package, const 
         window->MainProgressCallback(1, 0, 0, 0);
     };
   if (foreground && window) window->Show(true);
-  WaitPumping(0, setup::kBeforeExtractionMs);
+  PacedPause(pacing, setup::kBeforeExtractionMs);
   const package::ExtractResult result = ExtractPackage(input);
-  WaitPumping(0, setup::kAfterExtractionMs);
+  PacedPause(pacing, setup::kAfterExtractionMs);
   // Damage, a failed checksum, files that could not be written (an engine
   // started beside a missing or partial file would install damage), or a
   // cancelled disk prompt: no engine runs.
@@ -185,7 +198,7 @@ EngineRun ExtractAndRunEngine(RunContext& run, const TGFileInfo& package, const 
         Outcome::Failed(Concat({name,
                                 "<P><P>Unable to start the setup engine!<P><P>Its name cannot be written in "
                                 "this system's code page."})));
-  return RunEngine(run, folder, engine, foreground);
+  return RunEngine(run, folder, engine, foreground, pacing);
 }
 
 }  // namespace
@@ -199,6 +212,10 @@ void ShowFailure(const TGFileInfo& texts, const Outcome& outcome) {
   if (!outcome.to_show() || outcome.text().empty()) return;
   MsgError(0, outcome.text(), texts.LangString("Error", "Error"),
            texts.LangString("BtnText", kDefaultButtonCaptions), texts.Charset());
+}
+
+void PacedPause(setup::Pacing pacing, uint32_t milliseconds) {
+  if (const uint32_t pause = setup::Paced(pacing, milliseconds)) WaitPumping(0, pause);
 }
 
 bool ForcePrompt() { return ReadRegString(kSpanDiskKey, "ForcePrompt", "0", kUse64BitRegistryView) == "1"; }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "package/run_context.h"
+#include "package/run_pauses.h"
 
 class TGFileInfo;
 
@@ -28,6 +29,10 @@ Outcome NoTempFolder();
 // Asks the user whether to go on when room is short on the folder's drive or
 // the package always asks; true to go on.
 bool TempSpacePrompt(const std::string& folder, const TGFileInfo& package);
+
+// One of the run's fixed pauses, with messages running; nothing with no
+// pauses.
+void PacedPause(setup::Pacing pacing, uint32_t milliseconds);
 
 // The "ForcePrompt" registry setting: ask for every further disk even when
 // its part file is already there.

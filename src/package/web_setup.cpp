@@ -17,7 +17,6 @@
 #include "ui/message_box.h"
 #include "util/command_line.h"
 #include "util/files.h"
-#include "util/message_pump.h"
 #include "util/outcome.h"
 #include "util/path_ops.h"
 #include "util/scrambled.h"
@@ -114,9 +113,9 @@ Outcome Download(RunContext& run, const std::string& url, const std::string& tar
     WebAttempts attempts(own, owner, url, target, progress);
     outcome = DownloadWithAttempts(attempts);
   }
-  WaitPumping(0, setup::kAfterDownloadMs);
+  PacedPause(own.RunPacing(), setup::kAfterDownloadMs);
   if (run.window) run.window->MainProgressCallback(0, kResetSteps, 0, 1);
-  WaitPumping(0, setup::kAfterDownloadResetMs);
+  PacedPause(own.RunPacing(), setup::kAfterDownloadResetMs);
   return outcome;
 }
 

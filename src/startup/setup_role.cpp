@@ -4,6 +4,7 @@
 #include "agent/update_shortcuts.h"
 #include "package/file_info.h"
 #include "package/run_context.h"
+#include "package/run_pauses.h"
 #include "package/setup_run.h"
 #include "package/web_setup.h"
 #include "startup/main_window_of_run.h"
@@ -38,5 +39,7 @@ void RunSetupRole(RunContext& run, const std::string& class_name) {
   shortcuts.AttachTo(run);
   MainWindowSettings settings = MainWindowOfRun(run, class_name);
   settings.on_timer = [&run] { StartSetupMode(run); };
+  // A publisher who chose no pauses gets a setup that starts at once.
+  settings.first_tick_at_once = run.own.RunPacing() == setup::Pacing::kNone;
   RunMainWindow(run, settings);
 }

@@ -48,7 +48,7 @@ void MainWindow::CreateChildren(HWND window) {
                                 nullptr, instance_, nullptr);
   busy_bar_ = ::CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD, rtl ? 70 : 416, 20, 46, 13, window, nullptr,
                                 instance_, nullptr);
-  ::SetTimer(window, kMainTimerId, 1000, nullptr);
+  ::SetTimer(window, kMainTimerId, kMainTimerMs, nullptr);
   creation_font_.Reset(::CreateFontA(-11, 0, 0, 0, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma"));
   ::SendMessageA(label_, WM_SETFONT, reinterpret_cast<WPARAM>(creation_font_.Get()), FALSE);
 }
@@ -133,6 +133,9 @@ void MainWindow::Run() {
   SetMsgBoxFont(settings_.font_name, settings_.font_size, settings_.charset);
   if (window) {
     ::ShowWindow(window, SW_HIDE);
+    // A posted tick with the timer's id: the window procedure takes it for
+    // the timer's own.
+    if (settings_.first_tick_at_once) ::PostMessageA(window, WM_TIMER, kMainTimerId, 0);
     MSG message;
     while (!loop_end_ && ::GetMessageA(&message, nullptr, 0, 0) > 0) {
       ::TranslateMessage(&message);
@@ -143,7 +146,9 @@ void MainWindow::Run() {
 }
 
 void MainWindow::Show(bool visible) {
-  if (window_) ::ShowWindow(window_, visible ? SW_SHOW : SW_HIDE);
+  if (!window_) return;
+  ::ShowWindow(window_, visible ? SW_SHOW : SW_HIDE);
+  if (visible) ::UpdateWindow(window_);
 }
 
 void MainWindow::ShowBusyBar() {

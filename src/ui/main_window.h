@@ -15,8 +15,10 @@
 #include "ui/progress_bar.h"
 #include "util/win32_handle.h"
 
-// The id of the window's one timer.
+// The id of the window's one timer, and its interval: the setup starts on
+// its first tick, the agent's cycle runs on every tick.
 inline constexpr UINT_PTR kMainTimerId = 1;
+inline constexpr UINT kMainTimerMs = 1000;
 struct MainWindowSettings {
   std::string class_name;  // setup: the executable's full path; agent: ".AutoUpdate." + name
   std::string title;
@@ -25,6 +27,9 @@ struct MainWindowSettings {
   int font_size = 8;
   // Each tick of the timer: the setup start or the agent's cycle.
   std::function<void()> on_timer;
+  // The first tick comes as soon as the message loop runs instead of a
+  // timer's interval later (a setup whose publisher chose no pauses).
+  bool first_tick_at_once = false;
   // The messages the window does not handle itself (the agent's private
   // messages); returns true when it handled the message, with the result in
   // `result`.
@@ -51,6 +56,8 @@ class MainWindow {
   HWND MainBar() const { return main_bar_; }
   HWND BusyBar() const { return busy_bar_; }
 
+  // A window that is shown is painted at once, however soon the run hides
+  // it again.
   void Show(bool visible);
   void ShowBusyBar();
   void KillTimer();

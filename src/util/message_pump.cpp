@@ -61,3 +61,12 @@ bool WaitPumpingFor(void* handle, int64_t ms) {
     if (ms >= 0 && MsClock() >= deadline) return ::WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
   }
 }
+
+bool WaitPumpingUntil(const std::function<bool()>& done, int64_t ms, uint32_t poll) {
+  const int64_t deadline = MsClock() + ms;
+  for (;;) {
+    if (done()) return true;
+    if (MsClock() >= deadline) return false;
+    YieldX(poll);
+  }
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 // Dispatches every message waiting in the thread's queue and returns without
 // sleeping. A quit message ends the pass and is posted again, so that it
@@ -24,3 +25,9 @@ void WaitPumping(uint32_t interval, int64_t ms);
 // object is signalled, not on the next round of a fixed interval. True when
 // the object was signalled.
 bool WaitPumpingFor(void* handle, int64_t ms);
+
+// Waits until `done` is true or `ms` milliseconds have passed, dispatching
+// messages meanwhile, for a condition that no kernel object signals: it is
+// tested at once and then every `poll` milliseconds, so the wait ends within
+// one poll of the condition coming true. True when it did.
+bool WaitPumpingUntil(const std::function<bool()>& done, int64_t ms, uint32_t poll);

@@ -1,6 +1,6 @@
-// Tests of the message-pumping waits: how long they wait, that they dispatch
-// what is posted before and during the wait, and that a quit request
-// survives them.
+// Tests of the message-pumping waits: how long they wait, that a wait for a
+// condition ends when it comes, that they dispatch what is posted before and
+// during the wait, and that a quit request survives them.
 #include "util/message_pump.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +81,26 @@ TEST_F(MessagePumpTest, WaitPumpingDispatchesDuringTheWait) {
   poster.join();
   ASSERT_EQ(g_handled.size(), 1u);
   EXPECT_LT(g_handled[0] - posted, 100);
+}
+
+// A wait for a condition ends at the first test that finds it true, however
+// long it was allowed; one whose condition never comes ends at its limit.
+// Messages run meanwhile either way.
+TEST_F(MessagePumpTest, WaitPumpingUntilEndsWhenTheConditionComes) {
+  int tests = 0;
+  Post();
+  const int64_t start = MsClock();
+  EXPECT_TRUE(WaitPumpingUntil([&] { return ++tests == 3; }, 60000, 10));
+  EXPECT_EQ(tests, 3);
+  EXPECT_LT(MsClock() - start, 10000) << "the wait went on after the condition came";
+  EXPECT_EQ(g_handled.size(), 1u);
+
+  g_handled.clear();
+  Post();
+  const int64_t again = MsClock();
+  EXPECT_FALSE(WaitPumpingUntil([] { return false; }, 120, 10));
+  EXPECT_GE(MsClock() - again, 120);
+  EXPECT_EQ(g_handled.size(), 1u);
 }
 
 TEST_F(MessagePumpTest, QuitRequestSurvivesThePump) {

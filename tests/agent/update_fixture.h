@@ -108,6 +108,17 @@ class AgentUpdate : public AgentInstallation {
     return LogText().find("PerformAutoUpdate() - END    Result=TRUE") != std::string::npos;
   }
   int VersionOriginal() const { return std::stoi("0" + OriginalValue("OriginalSetup", "VersionOriginal")); }
+  // After an update that closes version 1 with WM_CLOSE (its log shows
+  // `close_line`) and restarts it: version 1 ended and version 2 runs; it
+  // goes before the next test.
+  void ExpectClosedAndRestartedAsVersion2(Program& version1, const std::string& close_line) {
+    EXPECT_EQ(VersionOriginal(), 2);
+    EXPECT_NE(version1.Wait(10000), -1) << "version 1 was closed";
+    const std::string log = AppLog();
+    EXPECT_NE(log.find(close_line), std::string::npos) << log;
+    EXPECT_NE(log.find("version 2.0"), std::string::npos) << "restarted as version 2: " << log;
+    while (TerminateProcessByPath(App().string())) ::Sleep(200);
+  }
 
   fs::path report_;
 };

@@ -107,12 +107,21 @@ TEST_F(AgentUpdate, UpdatesFromAFolderWrittenByPublish) {
   UpdateOnce();
   EXPECT_TRUE(Updated()) << LogText();
   EXPECT_NE(LogText().find("GetOkToPerformAU = 6 - OK"), std::string::npos) << LogText();
-  EXPECT_EQ(VersionOriginal(), 2);
-  EXPECT_NE(app->Wait(10000), -1) << "version 1 was closed";
-  const std::string log = AppLog();
-  EXPECT_NE(log.find("WM_CLOSE"), std::string::npos) << log;
-  EXPECT_NE(log.find("version 2.0"), std::string::npos) << "restarted as version 2: " << log;
-  while (TerminateProcessByPath(App().string())) ::Sleep(200);
+  ExpectClosedAndRestartedAsVersion2(*app, "WM_CLOSE");
+}
+
+// An agent and an update built with "pauses = none" ([package] pauses):
+// the same update without the pacing. The application is closed and waited
+// for, the setup runs and completes, the version is recorded and the new
+// version restarted.
+TEST_F(AgentUpdate, WithoutPausesTheUpdateIsTheSame) {
+  project_.no_pauses = true;
+  InstallAgent();
+  Publish("ShutDownMethod=Using WM_CLOSE\r\nRestartProcess=1\r\n");
+  auto app = StartApp();
+  UpdateOnce();
+  EXPECT_TRUE(Updated()) << LogText();
+  ExpectClosedAndRestartedAsVersion2(*app, "WM_CLOSE 15 255");
 }
 
 TEST_F(AgentUpdate, ThePlainAgentTakesOverAfterAnUpdate) {

@@ -12,12 +12,16 @@ class MemoryWriter : public package::EntryWriter {
  public:
   MemoryWriter(MemoryExtractionHost& host, std::string path) : host_(host), path_(std::move(path)) {}
   bool Append(const uint8_t* data, size_t size) override {
-    if (host_.fail_writes || size > host_.max_file_bytes - host_.written_bytes) return false;
-    host_.written_bytes += size;
-    host_.files[path_].append(reinterpret_cast<const char*>(data), size);
-    return true;
+    if (host_.fail_writes) return false;
+    // A full disk takes what fits, then nothing.
+    const size_t taken = std::min(size, host_.max_file_bytes - host_.written_bytes);
+    host_.file_log.push_back("write " + path_ + " " + std::to_string(taken));
+    host_.written_bytes += taken;
+    host_.files[path_].append(reinterpret_cast<const char*>(data), taken);
+    return taken == size;
   }
   bool Finish(uint32_t dos_date) override {
+    host_.file_log.push_back("finish " + path_);
     if (dos_date != 0) host_.dates[path_] = dos_date;
     return !host_.fail_writes;
   }
@@ -54,6 +58,11 @@ std::unique_ptr<ByteSource> MemoryExtractionHost::OpenPart(const std::string& pa
   return std::make_unique<OwnedMemorySource>(it->second);
 }
 
+std::unique_ptr<package::WriteRunner> MemoryExtractionHost::StartWriter(package::WriteQueue& queue,
+                                                                        package::StepPlayer& player) {
+  return std::make_unique<package::InlineRunner>(queue, player, writer);
+}
+
 bool MemoryExtractionHost::FileExists(const std::string& path) {
   return parts.count(path) > 0 || files.count(path) > 0;
 }
@@ -61,8 +70,9 @@ bool MemoryExtractionHost::FileExists(const std::string& path) {
 std::unique_ptr<package::EntryWriter> MemoryExtractionHost::CreateEntryFile(const std::string& folder,
                                                                             const std::string& name,
                                                                             uint16_t code_page) {
-  if (fail_writes) return nullptr;
+  if (fail_writes || unwritable.contains(name)) return nullptr;
   const std::string path = folder + "\\" + name;
+  file_log.push_back("create " + path);
   files[path].clear();
   code_pages[path] = code_page;
   return std::make_unique<MemoryWriter>(*this, path);
@@ -76,6 +86,7 @@ std::unique_ptr<package::EntryWriter> MemoryExtractionHost::AppendToEntryFile(co
   const auto it = std::find_if(files.begin(), files.end(),
                                [&](const auto& file) { return UpperCaseAscii(file.first) == wanted; });
   if (fail_writes || it == files.end()) return nullptr;
+  file_log.push_back("append " + it->first);
   return std::make_unique<MemoryWriter>(*this, it->first);
 }
 

@@ -1,11 +1,14 @@
 // An extraction host that keeps parts and written files in memory, for the
 // host tests and the fuzzer of the extraction walk. Prompts are answered from
-// a script; every call the walk makes is recorded.
+// a script; every call the walk makes is recorded. Its writer runs on the
+// walk's thread, at once or as late as the queue allows (`writer`), so
+// tests show that what the walk does is the same either way.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,14 @@ class MemoryExtractionHost : public package::ExtractionHost {
   std::vector<bool> prompt_answers;
   std::function<void(MemoryExtractionHost&)> on_prompt;
   bool fail_writes = false;
-  size_t max_file_bytes = SIZE_MAX;  // writes past this many bytes in all fail
+  // Names (as the walk gives them) whose file cannot be created.
+  std::set<std::string> unwritable;
+  // What was done to the files, in order: "create PATH", "append PATH",
+  // "write PATH N", "finish PATH".
+  std::vector<std::string> file_log;
+  // The disk is full after this many bytes in all: a write takes what fits
+  // and fails, and every later one fails.
+  size_t max_file_bytes = SIZE_MAX;
   size_t written_bytes = 0;
   uint64_t clock = 0;
 
@@ -33,6 +43,9 @@ class MemoryExtractionHost : public package::ExtractionHost {
   std::unique_ptr<ByteSource> OpenPart(const std::string& path) override;
   bool FileExists(const std::string& path) override;
   bool CreateFolder(const std::string&) override { return true; }
+  package::InlineRunner::When writer = package::InlineRunner::When::kAtOnce;
+  std::unique_ptr<package::WriteRunner> StartWriter(package::WriteQueue& queue,
+                                                    package::StepPlayer& player) override;
   // Files are kept under folder + "\\" + name; the code page is recorded.
   std::unique_ptr<package::EntryWriter> CreateEntryFile(const std::string& folder, const std::string& name,
                                                         uint16_t code_page) override;

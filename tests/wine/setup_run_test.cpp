@@ -236,6 +236,58 @@ TEST_F(SetupRun, WaitsForTheEnginesDialog) {
   EXPECT_NE(Report().find("dialog closed"), std::string::npos) << Report();
 }
 
+// The completion judgement, with the usual pauses and without: an engine
+// that signals before it ends, one that signals from a process it leaves
+// behind a moment after it ended, one that never signals, one whose helper
+// signals long after the run had its time to judge, and a dialog that
+// lingers (after the engine's signal, or signalling itself as it closes).
+// The run waits for the dialog, then for the atom to go, at most a second.
+TEST_F(SetupRun, CompletionIsJudgedWhenTheAtomGoesOrItsTimeIsUp) {
+  const struct Case {
+    const char* name;
+    const char* switches;
+    bool completed;
+    const char* report;  // what the engine's other processes had told when the run ended
+  } cases[] = {
+      {"signals before it ends", "", true, ""},
+      {"signals late", "/AtomAfter=200", true, "late signal\n"},
+      {"never signals", "/KeepAtom", false, ""},
+      {"a dialog lingers", "/Dialog=1500", true, "dialog closed\n"},
+      {"a lingering dialog signals as it closes", "/Dialog=1500 /DialogSignals", true, "dialog closed\n"},
+      // Its helper finds no atom: the run had judged and taken it away.
+      {"signals after its time", "/AtomAfter=4000", false, ""},
+  };
+  for (const bool no_pauses : {false, true}) {
+    project_.no_pauses = no_pauses;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (no_pauses ? ", pauses = none" : ", the usual pauses"));
+      project_.engine_arguments = c.switches;
+      const fs::path setup = Build();
+      fs::remove(report_);
+      TraceCapture trace(root_ / "trace.txt");
+      EXPECT_EQ(Run(setup, "/hide"), 0);
+      const std::string report = Report();
+      const std::string traced = trace.Stop();
+      EXPECT_NE(traced.find(c.completed ? ", completion signalled" : "but it did not signal completion"),
+                std::string::npos)
+          << traced;
+      // What the engine's other processes had reported when the run ended.
+      const size_t files = report.find("\nfiles=");
+      ASSERT_NE(files, std::string::npos) << report;
+      const std::string later = report.substr(report.find('\n', files + 1) + 1);
+      EXPECT_EQ(later.rfind(c.report, 0), 0u) << later;
+      if (std::string(c.switches).find("/AtomAfter=") != std::string::npos) {
+        ASSERT_TRUE(WaitFor([&] { return Report().find("helper ended") != std::string::npos; }, 30000));
+        EXPECT_EQ(Report().find("late signal: no atom") != std::string::npos, !c.completed) << Report();
+      } else {
+        EXPECT_EQ(later, c.report);
+      }
+      std::error_code ignored;
+      for (const fs::path& folder : SetupFolders()) fs::remove_all(folder, ignored);
+    }
+  }
+}
+
 TEST_F(SetupRun, DamagedPackageShowsTheBoxAndStartsNoEngine) {
   const fs::path setup = Build();
   {

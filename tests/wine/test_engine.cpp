@@ -8,6 +8,13 @@
 //   /Dialog=MS      leave behind a process that shows a window of the engine
 //                   dialog class for MS milliseconds, then notes "dialog
 //                   closed" in the report
+//   /DialogSignals  with /Dialog: the dialog's process signals completion
+//                   (deletes the atom) when its window closes, the engine
+//                   itself does not
+//   /AtomAfter=MS   signal late: leave behind a process that deletes the
+//                   completion atom MS milliseconds after the engine ended,
+//                   then notes "late signal" (or "late signal: no atom") and
+//                   "helper ended" in the report; the engine itself does not
 //   /Sleep=MS       stay MS milliseconds before ending
 //   /InstallTo=DIR  copy the other files beside it into DIR, replacing
 //                   what is there, as an installing engine does; a copy
@@ -85,8 +92,46 @@ bool InstallBeside(const std::string& own_path, const std::string& target) {
   return all;
 }
 
+// Deletes the run's completion atom; false when it was not there.
+bool SignalCompletion(const std::string& token) {
+  const std::string atom_name = setup::kCompletionAtomPrefix + token;
+  const ATOM atom = ::GlobalFindAtomA(atom_name.c_str());
+  if (atom) ::GlobalDeleteAtom(atom);
+  return atom != 0;
+}
+
+// Starts a process of this program with `switches`, which outlasts this one
+// (a real engine's final window or helper does).
+void LeaveBehind(const std::string& own_path, const std::string& switches) {
+  std::string line = "\"" + own_path + "\" " + switches;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (::CreateProcessA(own_path.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+  }
+}
+
+// The event by which the late signal's process tells the engine it runs.
+std::string HelperEventName(const std::string& token) { return "DunvexTestEngineHelper" + token; }
+
+// The late signal's process: it signals MS milliseconds after it told the
+// engine, which then ends at once, that it runs.
+int SignalLate(const std::string& token, DWORD milliseconds) {
+  if (HANDLE running = ::OpenEventA(EVENT_MODIFY_STATE, FALSE, HelperEventName(token).c_str())) {
+    ::SetEvent(running);
+    ::CloseHandle(running);
+  }
+  ::Sleep(milliseconds);
+  Report(SignalCompletion(token) ? "late signal\n" : "late signal: no atom\n");
+  Report("helper ended\n");
+  return 0;
+}
+
 // The dialog process: a top-level window of the run's dialog class.
-int ShowDialog(const std::string& token, DWORD milliseconds) {
+int ShowDialog(const std::string& token, DWORD milliseconds, bool signals) {
   const std::string class_name = setup::kEngineDialogClassPrefix + token;
   WNDCLASSA window_class{};
   window_class.lpfnWndProc = ::DefWindowProcA;
@@ -103,6 +148,7 @@ int ShowDialog(const std::string& token, DWORD milliseconds) {
   }
   Report("dialog closed\n");
   ::DestroyWindow(window);
+  if (signals) SignalCompletion(token);
   return 0;
 }
 
@@ -114,36 +160,38 @@ int main() {
   const std::string tail = CommandLineTail(line, own_path);
   const std::string token = SwitchValue(tail, "/TH_ID=", "");
   if (HasSwitch(tail, "/DialogChild"))
-    return ShowDialog(token, static_cast<DWORD>(SwitchInt64(tail, "/Dialog=", 0)));
+    return ShowDialog(token, static_cast<DWORD>(SwitchInt64(tail, "/Dialog=", 0)),
+                      HasSwitch(tail, "/DialogSignals"));
+  if (HasSwitch(tail, "/SignalChild"))
+    return SignalLate(token, static_cast<DWORD>(SwitchInt64(tail, "/AtomAfter=", 0)));
 
   STARTUPINFOA startup{};
   ::GetStartupInfoA(&startup);
   Report("line=" + line + "\nshow=" + std::to_string(startup.wShowWindow) + "\nfiles=" + FilesBeside() +
          "\n");
 
+  const bool dialog_signals = HasSwitch(tail, "/DialogSignals");
   if (const int64_t dialog = SwitchInt64(tail, "/Dialog=", 0); dialog > 0) {
     // The dialog lives in a process of its own that outlasts this one, as a
     // real engine's final window does.
-    std::string child =
-        "\"" + own_path + "\" /DialogChild /TH_ID=" + token + " /Dialog=" + std::to_string(dialog);
-    STARTUPINFOA child_startup{};
-    child_startup.cb = sizeof child_startup;
-    PROCESS_INFORMATION process{};
-    if (::CreateProcessA(own_path.c_str(), child.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                         &child_startup, &process)) {
-      ::CloseHandle(process.hThread);
-      ::CloseHandle(process.hProcess);
-    }
+    LeaveBehind(own_path, "/DialogChild /TH_ID=" + token + " /Dialog=" + std::to_string(dialog) +
+                              (dialog_signals ? " /DialogSignals" : ""));
     // Let the window appear before this process ends.
     ::Sleep(500);
+  }
+  const int64_t late = SwitchInt64(tail, "/AtomAfter=", 0);
+  if (late > 0) {
+    // The helper's time counts from the engine's end, however long the
+    // system takes to start it.
+    HANDLE running = ::CreateEventA(nullptr, TRUE, FALSE, HelperEventName(token).c_str());
+    LeaveBehind(own_path, "/SignalChild /TH_ID=" + token + " /AtomAfter=" + std::to_string(late));
+    ::WaitForSingleObject(running, 30000);
+    ::CloseHandle(running);
   }
   if (const int64_t sleep = SwitchInt64(tail, "/Sleep=", 0); sleep > 0) ::Sleep(static_cast<DWORD>(sleep));
   bool installed = true;
   if (const std::string target = SwitchValue(tail, "/InstallTo=", ""); !target.empty())
     installed = InstallBeside(own_path, target);
-  if (installed && !HasSwitch(tail, "/KeepAtom")) {
-    const std::string atom_name = setup::kCompletionAtomPrefix + token;
-    if (ATOM atom = ::GlobalFindAtomA(atom_name.c_str())) ::GlobalDeleteAtom(atom);
-  }
+  if (installed && !HasSwitch(tail, "/KeepAtom") && !dialog_signals && late <= 0) SignalCompletion(token);
   return static_cast<int>(SwitchInt64(tail, "/ExitCode=", 0));
 }

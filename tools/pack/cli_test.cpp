@@ -584,6 +584,7 @@ TEST_F(Cli, ReleaseCases) {
        "Example.lnk"
        "\r\n\r\n[AutoUpdate]\r\ns16=<B>PROG_NAME</B> is up to date.\r\n"},
       {"info Case.exe", 0, "release version: 2\n"},
+      {"info Case.exe", 0, "pauses: specified (the setup's usual pauses)\n"},
       {"build v2.dvxproj --stub stub.exe -o V1.exe -q -D publish.version=1", 0, ""},
       {"publish v2.dvxproj --setup V1.exe -o web", 2,
        "dunvex-pack: v2.dvxproj: line 11: the setup V1.exe is release 1, not version 2 as [publish] version "
@@ -607,6 +608,10 @@ TEST_F(Cli, ReleaseCases) {
        "s0=Hola\x01"},
       {"build good.dvxproj --stub stub.exe -o Case.exe -q --set package.compression=stored", 0, "",
        "Engine.exe*"},
+      {"build good.dvxproj --stub stub.exe -o Case.exe -q --set package.pauses=none", 0, ""},
+      {"info Case.exe", 0, "pauses: none (the setup starts at once"},
+      {"build good.dvxproj --stub stub.exe -o Case.exe -D package.pauses=few", 2,
+       "package.pauses=few: bad value for pauses: few (valid: specified (the setup's usual pauses) or none"},
       {"build good.dvxproj --stub stub.exe -o Case.exe -D package.level=12", 2,
        "dunvex-pack: good.dvxproj: package.level=12: bad value for level: 12 (valid: a whole number from 0 "
        "to 9)"},

@@ -227,6 +227,11 @@ ExitCode PrintPackageInfo(const std::string& path, std::ostream& out) {
   const std::string release_version = info.Option(kReleaseVersionOption);
   out << "release version: "
       << (release_version.empty() ? "not given (built without [publish] version)" : release_version) << "\n";
+  out << "pauses: "
+      << (info.RunPacing() == setup::Pacing::kNone ? "none (the setup starts at once and skips the pauses "
+                                                     "that wait for nothing; so does its agent)"
+                                                   : "specified (the setup's usual pauses)")
+      << "\n";
   out << "space table:";
   for (uint32_t v : t.space_table) out << " " << v;
   out << "\n";

@@ -23,6 +23,7 @@
 #include "package/file_info.h"
 #include "package/lzma_stream.h"
 #include "package/package_format.h"
+#include "package/run_pauses.h"
 #include "scramble_encode.h"
 #include "source_files.h"
 #include "stub_branding.h"
@@ -203,6 +204,9 @@ void Writer::MakeHeaderLists() {
   // its first entry block, which older readers refuse).
   std::map<std::string, std::string> options = project_.options;
   if (UsesLzma()) options[std::string(package::kCompressionOption)] = std::string(package::kLzmaCompression);
+  // The publisher's pacing: older stubs do not know the option and keep
+  // their pauses.
+  if (project_.no_pauses) options[std::string(setup::kPausesOption)] = std::string(setup::kNoPauses);
   if (project_.has_web_list || !options.empty()) {
     version_ = 3;
     const std::string web_list =

@@ -160,7 +160,8 @@ TEST_F(BuilderTest, ListsTokensAndWebStub) {
 // Options travel in header list 4: the stub's reader finds them, the
 // extraction walk passes over the list as it passes over the others (so a
 // stub that predates it extracts the same files), and the agent copy keeps
-// them.
+// them. The publisher's "pauses = none" is one: the setup and its agent
+// copy run without pauses, and info says so.
 TEST_F(BuilderTest, OptionsTravelInListFourIntoTheAgentCopy) {
   WriteFile("files/Engine.exe", fixture::Noise(700, 3));
   WriteFile("files/a.txt", "hello");
@@ -168,7 +169,8 @@ TEST_F(BuilderTest, OptionsTravelInListFourIntoTheAgentCopy) {
   project.create_agent = true;
   project.has_agent_list = true;
   project.agent_exe_name = "Agent.exe";
-  project.options = {{"Pauses", "none"}, {"Zeta", "1"}};
+  project.no_pauses = true;
+  project.options = {{"Zeta", "1"}};
   const auto built = pack::BuildPackage(Request(project));
   ASSERT_TRUE(built) << fixture::Message(built);
   pack::BuildResult result = built ? *built : pack::BuildResult{};
@@ -199,10 +201,24 @@ TEST_F(BuilderTest, OptionsTravelInListFourIntoTheAgentCopy) {
   const TGFileInfo agent(source);
   EXPECT_TRUE(agent.AgentMode());
   EXPECT_EQ(agent.Option("Pauses"), "none");
+  EXPECT_EQ(agent.RunPacing(), setup::Pacing::kNone);
+  EXPECT_EQ(info.RunPacing(), setup::Pacing::kNone);
 
   std::ostringstream out;
   EXPECT_EQ(pack::ToInt(pack::PrintPackageInfo(result.parts[0], out)), 0) << out.str();
   EXPECT_NE(out.str().find("options:\n  Pauses=none\n  Zeta=1\n"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("\npauses: none (the setup starts at once"), std::string::npos) << out.str();
+
+  // Without the choice the package carries no such option.
+  project.no_pauses = false;
+  const auto usual = pack::BuildPackage(Request(project));
+  ASSERT_TRUE(usual) << fixture::Message(usual);
+  EXPECT_EQ(TGFileInfo(usual->parts[0]).OptionsList(), "|Zeta=1|");
+  EXPECT_EQ(TGFileInfo(usual->parts[0]).RunPacing(), setup::Pacing::kSpecified);
+  std::ostringstream usual_out;
+  pack::PrintPackageInfo(usual->parts[0], usual_out);
+  EXPECT_NE(usual_out.str().find("\npauses: specified (the setup's usual pauses)\n"), std::string::npos)
+      << usual_out.str();
 }
 
 TEST_F(BuilderTest, InfoReportsDamage) {

@@ -410,12 +410,18 @@ bool Parser::PackageKey(const std::string& k, const std::string& key, const std:
     return Bool(key, value, project_.agent_mode);
   } else if (k == "CHECKSUM") {
     return Bool(key, value, project_.checksum);
+  } else if (k == "PAUSES") {
+    const std::string v = UpperCaseAscii(value);
+    if (v != "SPECIFIED" && v != "NONE")
+      return BadValue(key, value,
+                      "specified (the setup's usual pauses) or none (no pause that waits for nothing)");
+    project_.no_pauses = v == "NONE";
   } else {
     const std::vector<std::string> valid = {
         "files",     "engine",     "engine_arguments", "compression",  "level",
         "solid",     "dictionary", "entry_size",       "part_size",    "flags",
         "code_page", "web_setup",  "confirm_download", "create_agent", "agent_mode",
-        "checksum"};
+        "checksum",  "pauses"};
     return Fail("unknown key " + key + " in [package] (" + DidYouMean(CloseMatches(key, valid)) +
                 "valid: " + JoinWords(valid) + ")");
   }

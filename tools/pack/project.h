@@ -100,6 +100,9 @@ struct Project {
   bool create_agent = false;
   bool agent_mode = false;
   bool checksum = true;
+  // pauses = none: the setup runs without the pauses that wait for nothing
+  // (the option "Pauses=none"); specified keeps them.
+  bool no_pauses = false;
   uint16_t code_page = 1252;  // the Windows code page the file names are written in
 
   bool has_agent_list = false;

@@ -21,6 +21,7 @@ TEST(Project, ReadsEverySection) {
       "create_agent = yes\n"
       "checksum = no\n"
       "code_page = 1251\n"
+      "pauses = None\n"
       "[agent]\n"
       "UpdateURL = https://example.test/u/\n"
       "InfoFileName = App.info\n"
@@ -54,6 +55,8 @@ TEST(Project, ReadsEverySection) {
   EXPECT_TRUE(p->create_agent);
   EXPECT_FALSE(p->checksum);
   EXPECT_EQ(p->code_page, 1251);
+  EXPECT_TRUE(p->no_pauses);
+  EXPECT_FALSE(pack::ParseProject("[package]\nengine = E.exe\npauses = specified\n")->no_pauses);
   EXPECT_TRUE(p->has_agent_list);
   EXPECT_EQ(p->product_token, "P1");
   EXPECT_TRUE(p->has_web_list);
@@ -93,6 +96,9 @@ TEST(Project, ErrorsNameTheLineAndWhatIsValid) {
       {"[package]\npart_size = -5\n",
        "line 2: bad value for part_size: -5 (valid: 0 for one file, or the most bytes of a part)"},
       {"[package]\ncreate_agent = maybe\n", "line 2: bad value for create_agent: maybe (valid: yes or no)"},
+      {"[package]\npauses = no\n",
+       "line 2: bad value for pauses: no (valid: specified (the setup's usual pauses) or none (no pause that "
+       "waits for nothing))"},
       {"[package]\ncode_page = 65001\n",
        "line 2: bad value for code_page: 65001 (valid: a Windows code page: 874 932 936 949 950 1250 1251 "
        "1252 "
@@ -114,7 +120,7 @@ TEST(Project, ErrorsNameTheLineAndWhatIsValid) {
        "line 2: unknown key colour in [package] (valid: files engine engine_arguments compression level "
        "solid "
        "dictionary entry_size part_size flags code_page web_setup confirm_download create_agent agent_mode "
-       "checksum)"},
+       "checksum pauses)"},
       {"[package]\nengine = E.exe\n[language German]\n[language english]\n[language GERMAN ]\n",
        "line 5: [language GERMAN] is given twice (first at line 3): write each section once"},
       {"[package]\nengine = E.exe\n[package]\n",
