@@ -17,6 +17,7 @@
 #include "ui/message_box.h"
 #include "util/command_line.h"
 #include "util/files.h"
+#include "util/message_pump.h"
 #include "util/outcome.h"
 #include "util/path_ops.h"
 #include "util/scrambled.h"
