@@ -27,9 +27,9 @@ inline constexpr uint32_t kAfterDiskPromptMs = 500;
 inline constexpr uint32_t kAfterEngineStartMs = 1000;
 // An engine may leave a dialog of its dialog class behind when its process
 // ends, or signal its completion from a process it left behind; after its
-// process and that dialog have gone, the run waits at most this long for the
-// completion atom to go before it judges the completion. The wait ends as
-// soon as the atom is gone.
+// process and that dialog have gone, the run waits this long before it
+// judges the completion. Without pauses the wait ends as soon as the atom is
+// gone.
 inline constexpr uint32_t kAfterEngineEndMs = 1000;
 // How often the completion atom is looked for during that wait.
 inline constexpr uint32_t kCompletionPollMs = 10;

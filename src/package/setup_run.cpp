@@ -128,9 +128,14 @@ EngineRun RunEngine(RunContext& run, const std::string& folder, const setup::Eng
   result.exit_code = WaitForProgram(process.Get());
   const std::string dialog_class = setup::kEngineDialogClassPrefix + token;
   WaitWhileWindowOfClass(dialog_class);
-  // The completion is judged as soon as the engine signalled it, or when
-  // it had its time to (in either pacing).
-  WaitWhileAtomExists(atom.Name(), setup::kAfterEngineEndMs);
+  // The usual pacing gives the engine its full second: whatever it left
+  // running (a helper finishing after it signalled) ends before the folder
+  // goes. Without pauses the completion is judged as soon as the engine
+  // signalled it, or when it had that second to.
+  if (pacing == setup::Pacing::kNone)
+    WaitWhileAtomExists(atom.Name(), setup::kAfterEngineEndMs);
+  else
+    WaitPumping(0, setup::kAfterEngineEndMs);
   result.completed = atom.Consume();
   // What an engine author needs to see when an update does not count.
   const std::string ended = setup::EngineEndText(engine.file_name, result.exit_code, result.completed,

@@ -209,9 +209,13 @@ TEST_F(BuilderTest, OptionsTravelInListFourIntoTheAgentCopy) {
   EXPECT_NE(out.str().find("options:\n  Pauses=none\n  Zeta=1\n"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("\npauses: none (the setup starts at once"), std::string::npos) << out.str();
 
-  // Without the choice the package carries no such option.
+  // Without the choice the package carries no such option. (Another file:
+  // the reader above still holds the first one open, which Windows keeps
+  // from being replaced.)
   project.no_pauses = false;
-  const auto usual = pack::BuildPackage(Request(project));
+  pack::BuildRequest usual_request = Request(project);
+  usual_request.output_path = (root_ / "usual.exe").string();
+  const auto usual = pack::BuildPackage(usual_request);
   ASSERT_TRUE(usual) << fixture::Message(usual);
   EXPECT_EQ(TGFileInfo(usual->parts[0]).OptionsList(), "|Zeta=1|");
   EXPECT_EQ(TGFileInfo(usual->parts[0]).RunPacing(), setup::Pacing::kSpecified);
