@@ -4,9 +4,10 @@
 # same Wine prefix with the same trivial engine, interleaved over several
 # rounds: our setup with its usual pauses, the same built with pauses = none
 # and NSIS's, in turns; and the same again with LZMA: our compression = lzma,
-# solid = yes against NSIS's SetCompressor /SOLID lzma (sizes and build times
-# too). Cases: the engine alone, about 200 MB of real files from /usr/lib,
-# and one 1 GiB compressible file. For each it prints medians, min-max and the
+# solid = yes (built with pauses = none, so that the pair compares the work)
+# against NSIS's SetCompressor /SOLID lzma (sizes and build times too).
+# Cases: the engine alone, about 200 MB of real files from /usr/lib, and one
+# 1 GiB compressible file. For each it prints medians, min-max and the
 # ratios of: the whole setup run against NSIS's (either mode); the stub's
 # extraction against the inflate limit (the same entries inflated memory to
 # memory) and the write floor (the same files written with nothing
@@ -60,7 +61,7 @@ make_case() {  # NAME: files in $work/NAME/files, Engine.exe among them
   local dir="$work/$1"
   cp "$engine" "$dir/files/Engine.exe"
   printf '[package]\nengine = Engine.exe\n' >"$dir/project.dvxproj"
-  printf '[package]\nengine = Engine.exe\ncompression = lzma\nsolid = yes\n' >"$dir/lzma.dvxproj"
+  printf '[package]\nengine = Engine.exe\ncompression = lzma\nsolid = yes\npauses = none\n' >"$dir/lzma.dvxproj"
   rm -f "$dir"/*.build
   timed "$dir/zlib.build" build_setup "$dir" setup.exe
   build_setup "$dir" setup-fast.exe -D package.pauses=none
