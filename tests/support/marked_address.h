@@ -16,9 +16,17 @@ inline std::string TempPath(const std::string& name) {
   return std::string(folder) + name;
 }
 
+// Each address gets names of its own: the shell process of an earlier test
+// may still hold its marker open when the next test starts, and a marker of
+// the same name, delete-pending, could not be created again.
+inline std::string UniqueName(const std::string& name) {
+  static int count = 0;
+  return name + "_" + std::to_string(::GetCurrentProcessId()) + "_" + std::to_string(++count);
+}
+
 struct MarkedAddress {
   explicit MarkedAddress(const std::string& name = "dunvex_notice_open")
-      : batch(TempPath(name + ".bat")), marker(TempPath(name + "_opened.txt")) {
+      : unique(UniqueName(name)), batch(TempPath(unique + ".bat")), marker(TempPath(unique + "_opened.txt")) {
     ::DeleteFileA(marker.c_str());
     std::ofstream(batch) << "@echo opened> \"" << marker << "\"\r\n";
   }
@@ -40,6 +48,7 @@ struct MarkedAddress {
     return false;
   }
 
+  std::string unique;  // first: the two paths below are made from it
   std::string batch;
   std::string marker;
 };
